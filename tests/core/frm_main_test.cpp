@@ -84,7 +84,8 @@ TEST(StartUp, MissingDatabaseIsReportedAndStartUpGoesOn) {
                                         mb::Critical, "Errore");
         Form* m = nullptr;
         ASSERT_NO_THROW(m = &s.start());
-        // The random check failed on the database: its wait window is gone and the rest ran.
+        s.loop.doEvents();  // the box comes once start-up has ended
+        // No wait window is left by a random check on a missing database, and the rest ran.
         EXPECT_FALSE(s.app().isLoaded("FrmWait") && s.app().form("FrmWait").Visible());
         EXPECT_TRUE(static_cast<FrmMain*>(m)->Timer3.running());
         EXPECT_TRUE(std::filesystem::exists(rep));

@@ -106,7 +106,7 @@ void FrmMain::Form_Load() {
     app_.CrLf = "\r\n";
     setCaption("Varcanto  - Versione " + Num(VersioneMaggiore) + "." + Num(VersioneMinore) + " - VT003");
     std::optional<std::string> guasto = DatabaseApribile(Database::DefaultBusyMs);
-    // Without its database the station cannot log a transit: say so before anything else.
+    // Without its database the station can neither load its readers nor log a transit.
     if (guasto) DatabaseNonDisponibile("aprire il database", *guasto);
     else TabelleNonLegate(LegaDatabase());
     app_.PercorsoDbReport = app_.file("RepVarcanto.mdb");
@@ -189,12 +189,16 @@ std::optional<std::string> FrmMain::PassiSulDatabase() {
     return std::nullopt;
 }
 
-// Said once, in a box and on the status line, which stays until the database opens.
+// Said once, on the status line, which keeps it until the database opens, and in a box shown once
+// start-up has ended: the station keeps trying beneath it, and polls as soon as it can if polling
+// was switched on (--polling switches it on when start-up ends).
 void FrmMain::DatabaseNonDisponibile(const std::string& cosa, const std::string& causa) {
     const std::string testo = "Impossibile " + cosa + " " + app_.file("Varcanto.mdb") + ": " + causa + ".";
     Label3.setCaption(testo);
-    app_.MsgBox(testo + " Il programma riprova ogni secondo e comincia a lavorare appena il database si apre.",
-                mb::Critical, "Errore");
+    app_.sys.loop.post([this, testo] {
+        app_.MsgBox(testo + " Il programma riprova ogni secondo e comincia a lavorare appena il database si apre.",
+                    mb::Critical, "Errore");
+    });
 }
 
 // The database start-up could not use: the station comes up on it as soon as it opens, polling

@@ -3,7 +3,9 @@
 // site while cards are shown at all three, and the site is hurt for a while:
 //   lock       another process holds the site database's lock (BEGIN IMMEDIATE) for 10 s;
 //   full disk  (with --full-disk DIR, a small file system the caller mounted there, e.g. a tmpfs)
-//              a filler file takes every free byte for 5 s, then is deleted.
+//              a filler file takes every free byte for 5 s, then is deleted;
+//   full at start  (with --full-disk DIR) the same, the program started on the full disk: the
+//              time from the space coming back to the first poll.
 // Then the program is killed and the site read: what the readers were told (granted or refused)
 // against what the site holds (database, history file, and the pending journal once written), and
 // the longest time between two polls, overall and while hurt. The programs run in turns, side by
@@ -51,6 +53,7 @@ struct Esito {
     int decisi = 0, memorizzati = 0, persi = 0, doppi = 0, inAttesa = 0;
     std::int64_t buco = 0, bucoFerito = 0;  // the longest time between two polls, ms
     int buchiOltre500 = 0;
+    std::optional<std::int64_t> primoPollGuarito;  // ms from the end of the harm to the next poll
 };
 
 class Prova {
@@ -70,7 +73,11 @@ public:
             pty_.step(1);
             const std::int64_t ora = PtyServer::nowMs(), t = ora - t0;
             if (!ferito && t >= da) ferito = (ferisci(), true);
-            if (ferito && !guarito && t >= a) guarito = (guarisci(), true);
+            if (ferito && !guarito && t >= a) {
+                guarisci();
+                guarito = true;
+                guaritoAlle_ = PtyServer::nowMs();
+            }
             Osserva(ora, ferito && !guarito);
             Persone(ora);
         }
@@ -114,6 +121,7 @@ private:
                                         static_cast<long long>(buco), static_cast<long long>(ora - t0_));
                     }
                     ultimoPoll_ = ora;
+                    if (guaritoAlle_ && !esito_.primoPollGuarito) esito_.primoPollGuarito = ora - *guaritoAlle_;
                 }
                 if (!corrente_[l]) continue;
                 Passaggio& p = passaggi_[*corrente_[l]];
@@ -156,7 +164,7 @@ private:
     std::array<std::int64_t, 3> prossimo_{};
     std::array<std::size_t, 3> visti_{};
     std::set<std::string> dentro_;
-    std::optional<std::int64_t> ultimoPoll_;
+    std::optional<std::int64_t> ultimoPoll_, guaritoAlle_;
     std::int64_t t0_ = 0;
     Esito esito_;
 };
@@ -166,6 +174,10 @@ void Stampa(const char* prova, const std::string& programma, const Esito& e) {
                 "longest poll gap %5lld ms, %5lld ms while hurt, %d gaps over 500 ms\n",
                 prova, programma.c_str(), e.decisi, e.memorizzati, e.persi, e.doppi, e.inAttesa,
                 static_cast<long long>(e.buco), static_cast<long long>(e.bucoFerito), e.buchiOltre500);
+    if (e.primoPollGuarito)
+        std::printf("          first poll %lld ms after the harm ended\n", static_cast<long long>(*e.primoPollGuarito));
+    else
+        std::printf("          no poll after the harm ended\n");
     std::fflush(stdout);
 }
 
@@ -210,6 +222,10 @@ int main(int argc, char** argv) {
                 ::close(fd);
             };
             Stampa("full disk", p, prova.Esegui(3000, 8000, 12000, riempi, [&] { fs::remove(riempitivo); }));
+            fs::remove_all(sito);
+            Prova avvio(p, sito);
+            riempi();
+            Stampa("full at start", p, avvio.Esegui(0, 5000, 9000, [] {}, [&] { fs::remove(riempitivo); }));
             fs::remove_all(sito);
         }
     }

@@ -337,7 +337,7 @@ void FrmViewStoria::CopiaInTemp(const std::string& criterio) {
 // writes only what 'lavoro' writes, so the poll engine keeps logging while TEMP is refilled.
 void FrmViewStoria::ConRapporto(const std::function<void(Database&)>& lavoro) {
     Database& db = Data1.database();
-    db.execute("ATTACH DATABASE " + sqlQuote(Data2.DatabaseName) + " AS rapporto");
+    db.attach(Data2.DatabaseName, "rapporto");
     try {
         // The report database is a scratch copy made afresh at every start: a refill does not
         // wait for the disk, and a large one is not written out page by page before it ends.

@@ -1,8 +1,11 @@
 #include "platform/database.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -15,44 +18,93 @@ namespace {
 
 using namespace detail;
 
-// The connection to 'path', or nullptr with the cause in 'why'.
-sqlite3* openHandle(const std::string& path, int flags, bool durable, std::string& why) {
-    // SQLite opens whatever stands under the name: a pipe, a device or a link planted there is
-    // refused first, as every site file is.
+// SQLite keeps a journal in files of its own beside the database file, the one a trusted link
+// leads to, and opens whatever stands under their names: a pipe at the "-journal" name would hold
+// the program in open for ever. They are checked as every site file is, the database file first.
+std::optional<std::string> fileProblem(const std::string& path) {
+    if (std::optional<std::string> problem = safe_file::problem(path)) return problem;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string base = path;
+    if (fs::is_symlink(path, ec))
+        if (const fs::path target = fs::canonical(path, ec); !ec) base = target.string();
+    struct stat st {};
+    const unsigned owner = ::stat(base.c_str(), &st) == 0 ? st.st_uid : ::geteuid();
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+        const std::string file = base + side;
+        if (std::optional<std::string> problem = safe_file::sideProblem(file, owner))
+            return "il file " + file + " " + *problem;
+    }
+    return std::nullopt;
+}
+
+// The failure SQLite reported on 'db' (which may be null: no memory for it).
+DbError failure(sqlite3* db, const std::string& prefix) {
+    if (!db) return DbError(prefix + "out of memory", SQLITE_NOMEM, 0);
+    return DbError(prefix + sqlite3_errmsg(db), sqlite3_extended_errcode(db), sqlite3_system_errno(db));
+}
+
+// The connection to 'path'; a failure's detail begins with 'prefix'.
+sqlite3* openHandle(const std::string& path, int flags, bool durable, int busyMs, const std::string& prefix) {
     if (path != ":memory:")
-        if (const std::optional<std::string> problem = safe_file::problem(path)) {
-            why = *problem;
-            return nullptr;
-        }
+        if (const std::optional<std::string> problem = fileProblem(path)) throw DbError(prefix + *problem, *problem);
     sqlite3* db = nullptr;
     // The program runs on one thread: a connection needs no mutex of its own, which every call
     // (each field of each row read) would otherwise take and release.
     if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        why = db ? sqlite3_errmsg(db) : "out of memory";
+        const DbError e = failure(db, prefix);
         sqlite3_close_v2(db);
-        return nullptr;
+        throw e;
     }
-    sqlite3_busy_timeout(db, Database::DefaultBusyMs);
+    sqlite3_busy_timeout(db, busyMs);
     defineDialectFunctions(db);
     // The first read of the schema is what tells a database from any other file.
     const char* setup = durable ? "SELECT count(*) FROM sqlite_master; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
                                 : "SELECT count(*) FROM sqlite_master;";
-    char* err = nullptr;
-    if (sqlite3_exec(db, setup, nullptr, nullptr, &err) != SQLITE_OK) {
-        why = err ? err : sqlite3_errmsg(db);
-        sqlite3_free(err);
+    if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const DbError e = failure(db, prefix);
         sqlite3_close_v2(db);
-        return nullptr;
+        throw e;
     }
+    sqlite3_busy_timeout(db, Database::DefaultBusyMs);
     return db;
 }
 
-sqlite3* openHandle(const std::string& path, int flags, bool durable) {
-    std::string why;
-    if (sqlite3* db = openHandle(path, flags, durable, why)) return db;
-    throw DbError("cannot open database '" + path + "': " + why);
-}
+std::string opening(const std::string& path) { return "cannot open database '" + path + "': "; }
+
 }  // namespace
+
+// ---- DbError ------------------------------------------------------------------------------
+
+std::string DbError::causa() const {
+    if (!causa_.empty()) return causa_;
+    switch (code_ & 0xff) {
+        case SQLITE_FULL:
+            return "il disco è pieno";
+        // The system's reason is the plainer one (a full disk among them). It is asked for only
+        // here: the number SQLite keeps is that of its last failed call, however long ago.
+        case SQLITE_CANTOPEN:
+            return errno_ ? safe_file::cause(errno_) : "non si può aprire";
+        case SQLITE_IOERR:
+            return errno_ ? safe_file::cause(errno_) : "errore di lettura o scrittura sul disco";
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "è occupato da un altro programma";
+        case SQLITE_NOTADB:
+            return "non è un database";
+        case SQLITE_CORRUPT:
+            return "è danneggiato";
+        case SQLITE_READONLY:
+            return "si può solo leggere";
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return "accesso negato";
+        case SQLITE_NOMEM:
+            return "la memoria non basta";
+        default:
+            return std::string("errore imprevisto (") + what() + ")";
+    }
+}
 
 // ---- Database -----------------------------------------------------------------------------
 
@@ -63,25 +115,26 @@ Database::~Database() {
     sqlite3_close_v2(db_);
 }
 
-std::shared_ptr<Database> Database::open(const std::string& path, bool durable) {
-    return std::shared_ptr<Database>(new Database(openHandle(path, SQLITE_OPEN_READWRITE, durable), path));
+std::shared_ptr<Database> Database::open(const std::string& path, bool durable, int busyMs) {
+    return std::shared_ptr<Database>(
+        new Database(openHandle(path, SQLITE_OPEN_READWRITE, durable, busyMs, opening(path)), path));
 }
 
 std::shared_ptr<Database> Database::create(const std::string& path, bool durable) {
     return std::shared_ptr<Database>(
-        new Database(openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, durable), path));
+        new Database(openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, durable, DefaultBusyMs, opening(path)),
+                     path));
 }
 
 std::shared_ptr<Database> Database::memory() {
     return std::shared_ptr<Database>(
-        new Database(openHandle(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, false), ":memory:"));
+        new Database(openHandle(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, false, DefaultBusyMs, ""),
+                     ":memory:"));
 }
 
 std::shared_ptr<Database> Database::build(const std::string& path) {
-    std::string why;
-    sqlite3* db = openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, false, why);
-    if (!db) throw DbError(why);
-    return std::shared_ptr<Database>(new Database(db, path));
+    return std::shared_ptr<Database>(
+        new Database(openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, false, DefaultBusyMs, ""), path));
 }
 
 int Database::execute(const std::string& sql) {
@@ -94,7 +147,7 @@ void Database::executeVerbatim(const std::string& sql) {
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);
-        throw DbError(msg);
+        throw DbError(msg, sqlite3_extended_errcode(db_), sqlite3_system_errno(db_));
     }
 }
 
@@ -169,6 +222,11 @@ std::string_view Database::Row::text(std::size_t i, std::string& scratch) const 
     if (sqlite3_column_type(s_, k) != SQLITE_TEXT) return scratch = value(i).str();
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, k));
     return t ? std::string_view(t, static_cast<std::size_t>(sqlite3_column_bytes(s_, k))) : std::string_view();
+}
+
+void Database::attach(const std::string& path, const std::string& name) {
+    if (const std::optional<std::string> problem = fileProblem(path)) throw DbError(opening(path) + *problem, *problem);
+    execute("ATTACH DATABASE " + sqlQuote(path) + " AS " + name);
 }
 
 bool Database::hasTable(const std::string& name) { return tableName(*this, name).has_value(); }

@@ -15,8 +15,13 @@
 //   such a source. Any other SQL source keeps the values it read and is read-only.
 // - Every Update, Delete and Execute on a database opened durable is on disk when it returns
 //   (WAL journal, synchronous=FULL). Bulk work groups its writes in a Transaction.
-// - Failures throw DbError with SQLite's message; each throwing call that a handler may want to
-//   survive has a try-twin returning false.
+// - Failures throw DbError: SQLite's message for a developer, and its cause in the operator's
+//   words (DbError::causa) for every message a window shows. Each throwing call that a handler may
+//   want to survive has a try-twin returning false.
+// - A database is opened only when its file and the side files of its journal are files the
+//   program may use (safe_file.h): a pipe, a device or a folder at such a name is refused before
+//   SQLite could block on it or fail with no name, and so is a link at a side file's name, even a
+//   trusted one: SQLite makes those files itself, beside the file a trusted link leads to.
 // - The old dialect the windows send is accepted: "DELETE * FROM", True/False, CDATE(text)
 //   (day/month/year, with or without time), CDBL(text), and #d/m/yyyy# date literals are rewritten
 //   or registered as SQL functions, never parsed by hand. A date is the old engine's date serial:
@@ -54,15 +59,33 @@ struct sqlite3_stmt;
 
 namespace vc {
 
+// what() is the detail for a developer, in SQLite's English; causa() is what the operator reads.
 class DbError : public std::runtime_error {
 public:
+    // A fault with no file behind it: faulty SQL, a record gone.
     using std::runtime_error::runtime_error;
+    // A failure SQLite reported: its extended result code and the system's error number behind it.
+    DbError(const std::string& detail, int code, int systemErrno)
+        : std::runtime_error(detail), code_(code), errno_(systemErrno) {}
+    // A file the database needs that is not usable, with the cause already in the operator's words.
+    DbError(const std::string& detail, std::string causa) : std::runtime_error(detail), causa_(std::move(causa)) {}
+    // What keeps the database from being used, in Italian, to follow its name: the disk is full,
+    // another program holds it, a file of it that is not usable (named) and why. SQLite's own
+    // English appears only for a fault with no such cause, in brackets.
+    std::string causa() const;
+
+private:
+    int code_ = 0, errno_ = 0;
+    std::string causa_;
 };
 
 class Database {
 public:
-    // Opens (does not create) the file; throws DbError when it is missing or not a database.
-    static std::shared_ptr<Database> open(const std::string& path, bool durable = true);
+    // Opens (does not create) the file; throws DbError when it is missing or not a database, or
+    // when it or a side file of its journal ("-wal", "-shm", "-journal", beside the file a
+    // trusted link leads to) is not a file the program may use. 'busyMs' as setBusyTimeout, for the
+    // opening's own reads.
+    static std::shared_ptr<Database> open(const std::string& path, bool durable = true, int busyMs = DefaultBusyMs);
     // Creates the file when missing (used to build site folders and in tests).
     static std::shared_ptr<Database> create(const std::string& path, bool durable = true);
     // A private in-memory database (tests).
@@ -128,6 +151,9 @@ public:
     };
     // Prepares a query for reading with a cursor; throws DbError on faulty SQL.
     Cursor cursor(const std::string& sql);
+    // Attaches the database file 'path' as 'name' (ATTACH DATABASE), checked as open() checks a
+    // file; throws DbError.
+    void attach(const std::string& path, const std::string& name);
     // True when a table of that name exists (case-insensitive).
     bool hasTable(const std::string& name);
     // Column names of a table in their declared order.

@@ -166,6 +166,16 @@ std::optional<std::string> problem(const std::string& file) {
     return std::nullopt;
 }
 
+std::optional<std::string> sideProblem(const std::string& file, unsigned owner) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0)
+        return errno == ENOENT ? std::nullopt : std::optional("non si può esaminare: " + cause(errno));
+    if (S_ISLNK(st.st_mode)) return "è un collegamento simbolico";
+    if (!S_ISREG(st.st_mode)) return kindOf(st.st_mode);
+    if (st.st_uid != ::geteuid() && st.st_uid != owner) return "appartiene a un altro utente";
+    return std::nullopt;
+}
+
 namespace {
 
 // A new file beside the one it will replace, removed again unless it is put in place.
@@ -263,7 +273,10 @@ std::string cause(int err) {
         case ELOOP:
             return "è un collegamento simbolico non ammesso";
         case ENOSPC:
+        case EDQUOT:
             return "il disco è pieno";
+        case EROFS:
+            return "il disco si può solo leggere";
         default:
             return "errore di sistema " + std::to_string(err) + " (" + std::strerror(err) + ")";
     }

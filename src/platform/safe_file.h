@@ -40,6 +40,12 @@ std::string cause(int err);
 // or when the name is free (a free name behind a link is not). For files another library opens.
 std::optional<std::string> problem(const std::string& file);
 
+// Why 'file', which a library makes and removes of its own accord beside a site file (a database's
+// journal), could not be used as it stands: only a regular file of the program's user or of
+// 'owner' (the site file's) is; a link never is, trusted or not, since nobody sets one up there.
+// Nothing when it is usable, or when the name is free.
+std::optional<std::string> sideProblem(const std::string& file, unsigned owner);
+
 // Replaces 'file' with 'content'. The text goes to a new temporary file beside the file written
 // (the target of a trusted link, else 'file'), which then takes its name, so a crash leaves the old
 // file or the new one, never a part. The new file keeps the mode of the one it replaces, narrowed

@@ -5,7 +5,7 @@
 
 namespace vc::detail {
 
-void fail(sqlite3* db) { throw DbError(sqlite3_errmsg(db)); }
+void fail(sqlite3* db) { throw DbError(sqlite3_errmsg(db), sqlite3_extended_errcode(db), sqlite3_system_errno(db)); }
 
 OwnedStatement prepareOnce(sqlite3* db, const std::string& sql) {
     sqlite3_stmt* s = nullptr;

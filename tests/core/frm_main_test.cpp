@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "core/main/frm_main.h"
 #include "core/readers/carica_lettori.h"
@@ -8,10 +11,14 @@
 #include "password/frm_chk_passw.h"
 #include "password/password_file.h"
 #include "platform/profile.h"
+#include "support/disk_full.h"
 #include "support/fakes.h"
+#include "support/fifo_watch.h"
 
 namespace vc {
 namespace {
+
+namespace fs = std::filesystem;
 
 void aggiungiLettori(test::Station& s, int n, const char* stato = "In") {
     for (int i = 0; i < n; ++i)
@@ -77,10 +84,61 @@ TEST(StartUp, MissingDatabaseIsReportedAndStartUpGoesOn) {
                                         mb::Critical, "Errore");
         Form* m = nullptr;
         ASSERT_NO_THROW(m = &s.start());
-        // The random check failed on the database: its wait window is gone and the rest ran.
+        s.loop.doEvents();  // the box comes once start-up has ended
+        // No wait window is left by a random check on a missing database, and the rest ran.
         EXPECT_FALSE(s.app().isLoaded("FrmWait") && s.app().form("FrmWait").Visible());
         EXPECT_TRUE(static_cast<FrmMain*>(m)->Timer3.running());
         EXPECT_TRUE(std::filesystem::exists(rep));
+    }
+}
+
+// Started without its database (a full disk, a pipe planted at a side file's name), the station
+// swallowed the error, loaded no reader and never polled, even once the database could open again;
+// the pipe held it in SQLite's open for ever. Now it says which file and why, once, keeps trying,
+// and polls as soon as the database opens, the operator having switched polling on meanwhile.
+TEST(StartUp, WithoutItsDatabaseTheStationComesUpWhenTheDatabaseDoes) {
+    struct Caso {
+        const char* nome;
+        std::function<std::shared_ptr<void>(test::Station&)> guasto;  // lasts while held
+        std::string causa;
+    } casi[] = {
+        {"a full disk",
+         [](test::Station& s) -> std::shared_ptr<void> { return std::make_shared<test::DiskFull>(s.site.path()); },
+         "il disco è pieno"},
+        {"a pipe at the rollback journal's name",
+         [](test::Station& s) -> std::shared_ptr<void> {
+             return std::make_shared<test::FifoWatch>(std::vector<std::string>{s.site.file("Varcanto.mdb-journal")});
+         },
+         "il file %-journal è una pipe"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        test::Station s;
+        aggiungiLettori(s, 2);
+        const std::string db = s.site.file("Varcanto.mdb");
+        std::string causa = c.causa;
+        if (const auto at = causa.find('%'); at != std::string::npos) causa.replace(at, 1, db);
+        auto guasto = c.guasto(s);
+        s.dialogs.expectMsg("Impossibile aprire il database " + db + ": " + causa +
+                                ". Il programma riprova ogni secondo e comincia a lavorare appena il database si apre.",
+                            mb::Critical, "Errore");
+        auto& m = static_cast<FrmMain&>(s.start());
+        m.Command4.click();
+        const auto trascorsi = [&s, t0 = s.clock.monotonicMs()] { return s.clock.monotonicMs() - t0; };
+        while (trascorsi() < 5000) s.loop.doEvents();
+        EXPECT_EQ(s.serial.takeTexts(), std::vector<std::string>{});
+        EXPECT_EQ(m.Label3.Caption(), "Impossibile aprire il database " + db + ": " + causa + ".");
+
+        guasto.reset();
+        if (fs::exists(db + "-journal")) fs::remove(db + "-journal");
+        const std::int64_t tornato = s.clock.monotonicMs();
+        while (s.serial.writes.empty() && s.clock.monotonicMs() - tornato < 5000) s.loop.doEvents();
+        EXPECT_LE(s.clock.monotonicMs() - tornato, 2000);
+        EXPECT_EQ(s.app().NumeroLettori, 2);
+        const std::vector<std::string> comandi = s.serial.takeTexts();
+        ASSERT_FALSE(comandi.empty());
+        EXPECT_EQ(comandi[0].substr(8), "D");
+        EXPECT_FALSE(m.Timer5.running());
     }
 }
 

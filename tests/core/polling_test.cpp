@@ -334,7 +334,9 @@ TEST_F(Decision, DatabaseFailureEndsTheTickAndPollingGoesOn) {
     s.sql("DROP TABLE Carte");
     presenta(1, "0012000123");
     poll(1);
-    EXPECT_TRUE(inizia(main().Label3.Caption(), "Errore del database: ")) << main().Label3.Caption();
+    EXPECT_TRUE(inizia(main().Label3.Caption(), "Errore del database " + s.site.file("Varcanto.mdb") +
+                                                    ": errore imprevisto (no such table: Carte)"))
+        << main().Label3.Caption();
     EXPECT_TRUE(s.app().PollingAttivo);
 }
 
@@ -474,6 +476,7 @@ TEST_F(Decision, APassageTheDatabaseOrTheDiskRefusesWaitsAndIsWrittenOnceLater) 
         const char* nome;
         std::function<std::shared_ptr<void>(test::Station&)> inizia;  // the fault lasts while it is held
         bool suDisco;  // the journal can take the passage meanwhile
+        const char* causa;  // as the status line tells it
     } guasti[] = {
         {"another connection holds the lock",
          [](test::Station& st) -> std::shared_ptr<void> {
@@ -481,16 +484,16 @@ TEST_F(Decision, APassageTheDatabaseOrTheDiskRefusesWaitsAndIsWrittenOnceLater) 
              altro->execute("BEGIN IMMEDIATE");
              return altro;
          },
-         true},
+         true, "è occupato da un altro programma"},
         {"the database fails to write",
          [](test::Station& st) -> std::shared_ptr<void> {
              st.sql("CREATE TRIGGER guasto BEFORE INSERT ON transiti BEGIN SELECT RAISE(FAIL, 'disk I/O error'); END");
              return std::shared_ptr<void>(nullptr, [&st](void*) { st.sql("DROP TRIGGER guasto"); });
          },
-         true},
+         true, "errore imprevisto (disk I/O error)"},
         {"the disk is full",
          [](test::Station& st) -> std::shared_ptr<void> { return std::make_shared<test::DiskFull>(st.site.path()); },
-         false},
+         false, "il disco è pieno"},
     };
     struct Lettore {
         int numero;
@@ -515,7 +518,8 @@ TEST_F(Decision, APassageTheDatabaseOrTheDiskRefusesWaitsAndIsWrittenOnceLater) 
                 EXPECT_EQ(comandi.back().substr(8, 2), "K1");  // the door opened
                 EXPECT_TRUE(inizia(main().Label3.Caption(), std::string(g.suDisco ? "TRANSITO IN ATTESA"
                                                                                   : "TRANSITO NON REGISTRATO") +
-                                                                ": carta 0012 (Passaggio) - "))
+                                                                ": carta 0012 (Passaggio) - database " +
+                                                                st.site.file("Varcanto.mdb") + ": " + g.causa))
                     << main().Label3.Caption();
                 EXPECT_TRUE(main().Label9.Visible());
                 EXPECT_NE(main().Label9.Caption().find("1 in attesa dal 10/12/2026"), std::string::npos)

@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
+#include "support/disk_full.h"
 #include "support/fakes.h"
 #include "support/fifo_watch.h"
 
@@ -630,9 +633,149 @@ TEST(DatabaseOpen, APipeIsRefusedBeforeTheLibraryOpensIt) {
         Database::open(file);
         FAIL() << "opened";
     } catch (const DbError& e) {
-        EXPECT_EQ(std::string(e.what()), "cannot open database '" + file + "': è una pipe");
+        EXPECT_EQ(e.causa(), "è una pipe");
     }
     EXPECT_EQ(watch.opened(), std::vector<std::string>{});
+}
+
+// SQLite opens its journal's side files by itself: a pipe at "-journal" held the program in open
+// for ever, and anything else planted there gave "unable to open database file" or "disk I/O
+// error", naming neither the file nor the cause; a link there was followed, wherever it led.
+TEST(DatabaseOpen, ASideFileIsUsedOnlyWhenItIsAPlainFileOfTheProgram) {
+    struct Caso {
+        const char* nome;
+        const char* lato;  // the side file
+        std::function<bool(const std::string& file, const std::string& altrove)> pianta;  // false: not here
+        const char* causa;
+        bool dietroUnLink = false;  // the database is a trusted link to the real file
+    } casi[] = {
+        {"a pipe at the rollback journal", "-journal", nullptr, "è una pipe"},
+        {"a pipe at the WAL", "-wal", nullptr, "è una pipe"},
+        {"a pipe at the shared memory", "-shm", nullptr, "è una pipe"},
+        {"a pipe beside a linked database's target", "-journal", nullptr, "è una pipe", true},
+        {"a folder", "-wal",
+         [](const std::string& f, const std::string&) { return fs::create_directory(f) && fs::create_directory(f + "/x"); },
+         "è una cartella"},
+        {"a link of the program's own", "-wal",
+         [](const std::string& f, const std::string& altrove) {
+             std::ofstream(altrove) << "";
+             fs::create_symlink(altrove, f);
+             return true;
+         },
+         "è un collegamento simbolico"},
+        {"a link to nothing", "-shm",
+         [](const std::string& f, const std::string& altrove) {
+             fs::create_symlink(altrove, f);
+             return true;
+         },
+         "è un collegamento simbolico"},
+        {"another user's file", "-wal",
+         [](const std::string& f, const std::string&) {
+             std::ofstream(f) << "";
+             return ::geteuid() == 0 && ::chown(f.c_str(), 4242, 4242) == 0;
+         },
+         "appartiene a un altro utente"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        test::TempDir dir;
+        const std::string vero = dir.file("vero.mdb"), nome = c.dietroUnLink ? dir.file("Varcanto.mdb") : vero;
+        Database::create(vero)->execute("CREATE TABLE t (a)");
+        if (c.dietroUnLink) fs::create_symlink(vero, nome);
+        const std::string lato = vero + c.lato, altrove = dir.file("altrove");
+        std::optional<test::FifoWatch> watch;
+        if (c.pianta) {
+            if (!c.pianta(lato, altrove)) continue;  // only root can give a file away
+        } else {
+            watch.emplace(std::vector<std::string>{lato});
+        }
+        try {
+            Database::open(nome);
+            ADD_FAILURE() << "opened";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.causa(), "il file " + lato + " " + c.causa);
+        }
+        if (watch) {
+            EXPECT_EQ(watch->opened(), std::vector<std::string>{});
+        }
+        if (fs::exists(altrove)) {
+            EXPECT_EQ(fs::file_size(altrove), 0u);
+        }
+    }
+}
+
+// The report database is attached to the site's connection: SQLite opened it, and its journal,
+// behind the checks of open().
+TEST(DatabaseOpen, AnAttachedDatabaseIsCheckedAsAnOpenedOne) {
+    test::TempDir dir;
+    const std::string sito = dir.file("Varcanto.mdb"), rapporto = dir.file("RepVarcanto.mdb");
+    auto db = Database::create(sito);
+    Database::create(rapporto, false)->execute("CREATE TABLE TEMP (a)");
+    test::FifoWatch watch({rapporto + "-journal"});
+    try {
+        db->attach(rapporto, "rapporto");
+        ADD_FAILURE() << "attached";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.causa(), "il file " + rapporto + "-journal è una pipe");
+    }
+    EXPECT_EQ(watch.opened(), std::vector<std::string>{});
+    fs::remove(rapporto + "-journal");
+    db->attach(rapporto, "rapporto");
+    EXPECT_TRUE(db->query("SELECT * FROM rapporto.TEMP").empty());
+}
+
+// SQLite's English ("database is locked", "disk I/O error") reached the operator as it stood.
+TEST(DatabaseErrors, TheCauseIsInTheOperatorsWords) {
+    struct Caso {
+        const char* nome;
+        std::function<void(const std::string& file)> prova;  // throws the DbError
+        const char* causa;
+    } casi[] = {
+        {"a missing file", [](const std::string& f) { Database::open(f + ".manca"); }, "non esiste"},
+        {"a file that is not a database",
+         [](const std::string& f) {
+             std::ofstream(f + ".txt") << std::string(200, 'x');
+             Database::open(f + ".txt");
+         },
+         "non è un database"},
+        {"another program holding the lock",
+         [](const std::string& f) {
+             auto altro = Database::open(f);
+             altro->execute("BEGIN IMMEDIATE");
+             auto db = Database::open(f);
+             db->setBusyTimeout(0);
+             db->execute("INSERT INTO t VALUES (1)");
+         },
+         "è occupato da un altro programma"},
+        {"a full disk",
+         [](const std::string& f) {
+             auto db = Database::open(f);
+             const test::DiskFull pieno(fs::path(f).parent_path().string());
+             db->execute("INSERT INTO t VALUES (randomblob(100000))");
+         },
+         "il disco è pieno"},
+        {"a full disk at the opening",
+         [](const std::string& f) {
+             const test::DiskFull pieno(fs::path(f).parent_path().string());
+             Database::open(f);
+         },
+         "il disco è pieno"},
+        {"a fault of the program's own",
+         [](const std::string& f) { Database::open(f)->execute("SELECT * FROM manca"); },
+         "errore imprevisto (no such table: manca)"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        test::TempDir dir;
+        const std::string file = dir.file("Varcanto.mdb");
+        Database::create(file)->execute("CREATE TABLE t (a)");
+        try {
+            c.prova(file);
+            ADD_FAILURE() << "no failure";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.causa(), c.causa) << e.what();
+        }
+    }
 }
 
 }  // namespace

@@ -255,7 +255,8 @@ void polling_lettore(App& app, std::int16_t& numero) {
         Decisione(app, l).Esegui();
     } catch (const DbError& e) {
         // The database failed mid-decision: say so, end this tick, keep polling.
-        RigaDiStato(app).setCaption(std::string("Errore del database: ") + e.what() + app.CrLf + Adesso(app));
+        RigaDiStato(app).setCaption("Errore del database " + app.file("Varcanto.mdb") + ": " + e.causa() + app.CrLf +
+                                    Adesso(app));
     }
 }
 

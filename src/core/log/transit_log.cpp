@@ -87,7 +87,7 @@ std::optional<std::string> Registra(App& app, TransitoSospeso voce, int attesaMs
             if (!sospesi::Scrivi(cartella, voce, db, false))
                 errore = "impossibile scrivere " + app.file(voce.tipo == 'S' ? "Storico.txt" : "Varcanto.mdb");
         } catch (const DbError& e) {
-            errore = e.what();
+            errore = "database " + app.file("Varcanto.mdb") + ": " + e.causa();
         }
         if (db) db->setBusyTimeout(Database::DefaultBusyMs);
         if (!errore) return std::nullopt;

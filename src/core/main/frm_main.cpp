@@ -21,6 +21,15 @@ namespace vc {
 namespace {
 constexpr int VersioneMaggiore = 1, VersioneMinore = 0;
 
+// A step of start-up that fails is skipped.
+template <class F>
+void passo(F&& f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
 std::string fotogramma(int i) { return "polling/" + std::to_string(i); }
 std::string uscita(int i) { return "output/" + std::to_string(i); }
 }  // namespace
@@ -72,7 +81,7 @@ FrmMain::FrmMain(App& app) : Form(app, kName), app_(app) {
     }
     for (Data* d : {&Data1, &Data2, &Data3}) d->setVisible(false);
     Report1.setVisible(false);
-    for (Timer* t : {&Timer1, &Timer2, &Timer3, &Timer4}) t->setEnabled(false);
+    for (Timer* t : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5}) t->setEnabled(false);
 
     wire(*this, {
         {Command1.Click, &FrmMain::Command1_Click},
@@ -83,6 +92,7 @@ FrmMain::FrmMain(App& app) : Form(app, kName), app_(app) {
         {Command6.Click, &FrmMain::Command6_Click},
         {Command5.Click, &FrmMain::Command5_Click},
         {Timer1.TimerEvent, &FrmMain::Timer1_Timer},
+        {Timer5.TimerEvent, &FrmMain::Timer5_Timer},
     });
     Command8.Click = [] {};
     Timer2.TimerEvent = [this] { UsciteTemporizzate(app_); };
@@ -90,39 +100,22 @@ FrmMain::FrmMain(App& app) : Form(app, kName), app_(app) {
     Timer4.TimerEvent = [this] { RiprovaSospesi(app_); };
 }
 
-// Start-up: from the serial port on, a step that fails is skipped and the next one runs.
+// Start-up: from the serial port on, a step that fails is skipped and the next one runs. Without
+// its database the station starts all the same, and comes up on it as soon as it opens (Timer5).
 void FrmMain::Form_Load() {
     app_.CrLf = "\r\n";
     setCaption("Varcanto  - Versione " + Num(VersioneMaggiore) + "." + Num(VersioneMinore) + " - VT003");
-    const std::string db = app_.file("Varcanto.mdb");
-    const std::pair<Data*, const char*> tabelle[] = {{&Data1, "presenti"}, {&Data2, "transiti"}, {&Data3, "Carte"}};
-    std::string errore;
-    for (auto [data, tabella] : tabelle) {
-        data->DatabaseName = db;
-        data->RecordSource = tabella;
-        if (std::string e; !data->tryRefresh(&e) && errore.empty()) errore = e;
-    }
-    if (Data1.bound()) IndicizzaPresenti(Data1.database());
-    // Without its database the station cannot log a transit: say so before anything else.
-    if (!errore.empty())
-        app_.MsgBox("Impossibile aprire il database " + db + ": " + errore, mb::Critical, "Errore");
+    std::optional<std::string> guasto = DatabaseApribile(Database::DefaultBusyMs);
+    // Without its database the station can neither load its readers nor log a transit.
+    if (guasto) DatabaseNonDisponibile("aprire il database", *guasto);
+    else TabelleNonLegate(LegaDatabase());
     app_.PercorsoDbReport = app_.file("RepVarcanto.mdb");
-    app_.PercorsoDb = db;
+    app_.PercorsoDb = app_.file("Varcanto.mdb");
     LeggiImpostazioniAllAvvio();
 
-    auto passo = [](auto&& f) {
-        try {
-            f();
-        } catch (const std::exception&) {
-        }
-    };
     passo([this] { ApriPortaSeriale(); });
     app_.PollingAttivo = false;
     app_.OutputAutomatico = false;
-    // What the last run decided and could not write goes first, and counts among those inside.
-    passo([this] { RiprovaSospesi(app_, Database::DefaultBusyMs); });
-    passo([this] { RiallineaPresenti(app_); });
-    Label4.setCaption(Num(app_.imp.UtentiPresenti));
     Label1.setBackColor(colour::Red);
     Label2.setBackColor(colour::Red);
     app_.FotogrammaPolling = 0;
@@ -132,14 +125,102 @@ void FrmMain::Form_Load() {
     Timer1.setEnabled(false);
     Timer2.setEnabled(false);
     Timer3.setEnabled(false);
-    passo([this] { CaricaLettori(app_); });
     Timer2.setInterval(10000);
     Timer3.setInterval(60000);
+    if (!guasto) {
+        guasto = PassiSulDatabase();
+        if (guasto) DatabaseNonDisponibile("leggere i lettori dal database", *guasto);
+    }
+    Label4.setCaption(Num(app_.imp.UtentiPresenti));
     Timer1.setInterval(IntervalloPolling(app_.imp.TempoPolling, app_.NumeroLettori));
-    if (app_.imp.FlagImparziale) passo([this] { EseguiImparziale(app_); });
     Timer3.setEnabled(true);
     Timer4.setEnabled(true);
+    Timer5.setEnabled(guasto.has_value());
     passo([this] { CopiaDatabaseReport(); });
+}
+
+// Why the site database cannot be opened now, waiting at most 'attesaMs' for another program's lock.
+std::optional<std::string> FrmMain::DatabaseApribile(int attesaMs) {
+    try {
+        Database::open(app_.file("Varcanto.mdb"), true, attesaMs);
+        return std::nullopt;
+    } catch (const DbError& e) {
+        return e.causa();
+    }
+}
+
+// Binds the data controls to their tables; returns why one could not be bound. The station runs
+// without it, as it can.
+std::optional<std::string> FrmMain::LegaDatabase() {
+    const std::string db = app_.file("Varcanto.mdb");
+    const std::pair<Data*, const char*> tabelle[] = {{&Data1, "presenti"}, {&Data2, "transiti"}, {&Data3, "Carte"}};
+    std::optional<std::string> errore;
+    for (auto [data, tabella] : tabelle) {
+        data->DatabaseName = db;
+        data->RecordSource = tabella;
+        try {
+            data->Refresh();
+        } catch (const DbError& e) {
+            if (!errore) errore = e.causa();
+        }
+    }
+    if (Data1.bound()) IndicizzaPresenti(Data1.database());
+    return errore;
+}
+
+void FrmMain::TabelleNonLegate(const std::optional<std::string>& errore) {
+    if (errore)
+        app_.MsgBox("Impossibile aprire il database " + app_.file("Varcanto.mdb") + ": " + *errore + ".", mb::Critical,
+                    "Errore");
+}
+
+// The steps of start-up that work on the site database once it opens: what the last run decided
+// and could not write goes first, and counts among those inside; then the reader table and the
+// random check. Returns why the reader table could not be read, if it could not.
+std::optional<std::string> FrmMain::PassiSulDatabase() {
+    passo([this] { RiprovaSospesi(app_, Database::DefaultBusyMs); });
+    passo([this] { RiallineaPresenti(app_); });
+    try {
+        CaricaLettori(app_);
+    } catch (const DbError& e) {
+        return e.causa();
+    }
+    if (app_.imp.FlagImparziale) passo([this] { EseguiImparziale(app_); });
+    return std::nullopt;
+}
+
+// Said once, on the status line, which keeps it until the database opens, and in a box shown once
+// start-up has ended: the station keeps trying beneath it, and polls as soon as it can if polling
+// was switched on (--polling switches it on when start-up ends).
+void FrmMain::DatabaseNonDisponibile(const std::string& cosa, const std::string& causa) {
+    const std::string testo = "Impossibile " + cosa + " " + app_.file("Varcanto.mdb") + ": " + causa + ".";
+    Label3.setCaption(testo);
+    app_.sys.loop.post([this, testo] {
+        app_.MsgBox(testo + " Il programma riprova ogni secondo e comincia a lavorare appena il database si apre.",
+                    mb::Critical, "Errore");
+    });
+}
+
+// The database start-up could not use: the station comes up on it as soon as it opens, polling
+// at once if the operator (or --polling) switched polling on meanwhile.
+void FrmMain::Timer5_Timer() {
+    // The readers window keeps its own rows while it is open, and loads the table when it closes.
+    if (app_.isLoaded("FrmConfLettori") && app_.form("FrmConfLettori").Visible()) return;
+    // No wait for another program's lock: the operator's clicks would wait with it.
+    if (DatabaseApribile(0)) return;
+    Timer5.setEnabled(false);  // the steps below yield: a tick meanwhile must not start them again
+    // Loaded hidden while the database was missing, the readers window holds an empty table.
+    if (app_.isLoaded("FrmConfLettori")) app_.form("FrmConfLettori").Unload();
+    const std::optional<std::string> tabelle = LegaDatabase();
+    if (PassiSulDatabase()) {
+        Timer5.setEnabled(true);
+        return;
+    }
+    Label4.setCaption(Num(app_.imp.UtentiPresenti));
+    Label3.setCaption("Database " + app_.file("Varcanto.mdb") + " aperto: " + Num(app_.NumeroLettori) +
+                      " lettori caricati." + app_.CrLf + app_.sys.clock.now().generalText());
+    // Only now, once: a box at every try would bury the operator.
+    TabelleNonLegate(tabelle);
 }
 
 // A settings file that cannot be read gives every setting its default, as a missing one does;
@@ -174,7 +255,9 @@ void FrmMain::CopiaDatabaseReport() {
         app_.MsgBox(safe_file::unreadable(modello, copia.why), mb::Critical, "Attenzione");
     if (copia.status != safe_file::ReadResult::Status::Read) return;
     // A journal left by the previous run belongs to the old file: it must not be replayed on the new one.
-    for (const char* resto : {"-wal", "-shm", "-journal"}) fs::remove(app_.PercorsoDbReport + resto);
+    // What cannot be removed (a folder) stays, and the report database's opening names it.
+    std::error_code ignorato;
+    for (const char* resto : {"-wal", "-shm", "-journal"}) fs::remove(app_.PercorsoDbReport + resto, ignorato);
     safe_file::replace(app_.PercorsoDbReport, copia.content);
 }
 

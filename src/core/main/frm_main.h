@@ -3,6 +3,9 @@
 // It carries the reader line, the polling and automatic-output switches, the status of the last
 // decision and the three timers (polling, timed outputs, daily random check).
 
+#include <optional>
+#include <string>
+
 #include "core/app.h"
 
 namespace vc {
@@ -41,6 +44,7 @@ public:
     Timer Timer2{*this, "Timer2", 10000};
     Timer Timer3{*this, "Timer3", 60000};
     Timer Timer4{*this, "Timer4", 1000};  // writes what waits in the journal
+    Timer Timer5{*this, "Timer5", 1000};  // opens the site database that start-up could not
 
     void Command1_Click();
     void Command2_Click();
@@ -50,6 +54,7 @@ public:
     void Command6_Click();
     void Command5_Click();
     void Timer1_Timer();
+    void Timer5_Timer();
     // Every reader's timed output on (1) or off (0).
     void Settaggio_output_lettore(std::int16_t scom);
 
@@ -63,6 +68,11 @@ protected:
 private:
     void ApriConPassword(const char* finestra);
     void AbilitaConfigurazione();
+    std::optional<std::string> DatabaseApribile(int attesaMs);
+    std::optional<std::string> LegaDatabase();
+    void TabelleNonLegate(const std::optional<std::string>& errore);
+    std::optional<std::string> PassiSulDatabase();
+    void DatabaseNonDisponibile(const std::string& cosa, const std::string& causa);
     void LeggiImpostazioniAllAvvio();
     void ApriPortaSeriale();
     void CopiaDatabaseReport();

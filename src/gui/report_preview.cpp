@@ -218,17 +218,22 @@ void ReportPreview::readMore() {
     showWhere();
 }
 
-// The last page is known once every row is read: what is left is read now.
-void ReportPreview::showLast() {
+bool ReportPreview::readAll() {
     try {
         const WaitPointer wait;
         view_->layOutAll();
     } catch (const ReportError& e) {
         fail(e);
-        return;
+        return false;
     }
     reading_->stop();
-    showPage(pages() - 1);
+    showWhere();
+    return true;
+}
+
+// The last page is known once every row is read: what is left is read now.
+void ReportPreview::showLast() {
+    if (readAll()) showPage(pages() - 1);
 }
 
 void ReportPreview::showZoom() { view_->setZoom(Zooms[zoom_->currentIndex()] / 100.0); }
@@ -260,9 +265,12 @@ void ReportPreview::savePdf() {
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) savePdfTo(dialog.selectedFiles().first());
 }
 
+// The rows left are read first, as printing would read them: the dialog then offers the pages
+// there are.
 void ReportPreview::printReport() {
+    if (!readAll()) return;
     try {
-        printWithDialog(report_, windowTitle(), this);
+        printWithDialog(report_, windowTitle(), this, pages());
     } catch (const ReportError& e) {
         fail(e);
     }
@@ -276,13 +284,14 @@ void ReportPreview::fail(const ReportError& e) {
     reject();
 }
 
-bool printWithDialog(const Printable& report, const QString& windowTitle, QWidget* parent) {
+bool printWithDialog(const Printable& report, const QString& windowTitle, QWidget* parent, int pages) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(report.layout);
     // The job's name, and the file's when the operator prints to a file: one a folder can hold.
     printer.setDocName(QFileInfo(qs(pdfFileName(utf8(report.title)))).completeBaseName());
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(windowTitle);
+    if (pages > 0) dialog.setMinMax(1, pages);
     if (dialog.exec() != QDialog::Accepted) return false;
     if (!printer.isValid()) throw ReportError(ReportError::OutputFailed, "Stampante non valida");
     return print(report, printer);

@@ -91,6 +91,15 @@ QString pdfText(const QString& pdf, int page) {
     return QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
 }
 
+int pdfPages(const QString& pdf) {
+    QProcess pdfinfo;
+    pdfinfo.start("pdfinfo", {pdf});
+    pdfinfo.waitForFinished(20000);
+    for (const QString& line : QString::fromUtf8(pdfinfo.readAllStandardOutput()).split('\n'))
+        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+    return 0;
+}
+
 }  // namespace vc::test
 
 int main(int argc, char** argv) {

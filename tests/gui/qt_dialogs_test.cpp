@@ -18,24 +18,11 @@
 #include <functional>
 
 #include "gui/qt_dialogs.h"
+#include "gui_support.h"
 #include "support/fakes.h"
 
 namespace vc {
 namespace {
-
-// Runs 'f' on the modal dialog as soon as it is up, from inside its own loop.
-template <class Box>
-void allApertura(std::function<void(Box&)> f) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, f = std::move(f)] {
-        auto* box = qobject_cast<Box*>(QApplication::activeModalWidget());
-        if (!box) return;
-        poll->stop();
-        poll->deleteLater();
-        f(*box);
-    });
-    poll->start(0);
-}
 
 QStringList pulsanti(QMessageBox& box) {
     QStringList out;
@@ -78,7 +65,7 @@ TEST(QtDialogs, MessageBoxShowsTextIconTitleAndItalianButtons) {
         QString testo, titolo;
         QMessageBox::Icon icona{};
         QStringList visti;
-        allApertura<QMessageBox>([&](QMessageBox& box) {
+        test::allApertura<QMessageBox>([&](QMessageBox& box) {
             testo = box.text();
             titolo = box.windowTitle();
             icona = box.icon();
@@ -99,7 +86,7 @@ TEST(QtDialogs, InputBoxGivesTheTextOrNothingOnCancel) {
     gui::QtDialogs dialogs(clock);
     for (const auto& [premuto, risposta] : casi) {
         QString domanda, titolo, iniziale;
-        allApertura<QInputDialog>([&, premuto = premuto](QInputDialog& box) {
+        test::allApertura<QInputDialog>([&, premuto = premuto](QInputDialog& box) {
             domanda = box.labelText();
             titolo = box.windowTitle();
             iniziale = box.textValue();

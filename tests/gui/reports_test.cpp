@@ -5,12 +5,16 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPdfWriter>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -91,7 +95,7 @@ TEST(QtReports, LongReportsRepeatTheHeadingsAndNumberEveryPage) {
     const QString seconda = testo(d.printFile, 2);
     EXPECT_TRUE(seconda.contains("Numero carta")) << seconda.toStdString();
     EXPECT_TRUE(seconda.contains("Pagina 2 di ")) << seconda.toStdString();
-    EXPECT_FALSE(seconda.contains("Elenco di prova")) << "the title only on the first page";
+    EXPECT_TRUE(seconda.contains("Elenco di prova")) << "the title on every page";
     EXPECT_TRUE(testo(d.printFile).contains("Nome 150"));
 }
 
@@ -241,6 +245,71 @@ TEST(ReportOutputs, StopAtAnnulla) {
         EXPECT_EQ(dipinte, 3);
         EXPECT_EQ(etichetta, "Pagina 3 di 1000");
         EXPECT_FALSE(std::filesystem::exists(pdf)) << "no half-written file";
+    }
+}
+
+// The pages, copies and order chosen in the print dialog, printed to a file.
+TEST(ReportOutputs, PrintThePagesCopiesAndOrderChosen) {
+    struct Caso {
+        const char* nome;
+        int from, to, copies;
+        bool collate, lastFirst;
+        std::vector<int> pagine;  // painted, from 1, in order; none: nothing printed
+    };
+    const Caso casi[] = {
+        {"every page", 0, 0, 1, true, false, {1, 2, 3, 4, 5, 6}},
+        {"a range", 2, 4, 1, true, false, {2, 3, 4}},
+        {"a range, last page first", 2, 4, 1, true, true, {4, 3, 2}},
+        {"copies collated", 1, 2, 2, true, false, {1, 2, 1, 2}},
+        {"copies not collated", 1, 2, 2, false, false, {1, 1, 2, 2}},
+        {"copies collated, last page first", 5, 6, 2, true, true, {6, 5, 6, 5}},
+        {"a range past the last page", 5, 9, 1, true, false, {5, 6}},
+        {"a range after the last page", 7, 9, 1, true, false, {}},
+    };
+    test::TempDir dir;
+    const std::string pdf = dir.file("stampa.pdf");
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        std::vector<int> dipinte;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        printer.setFromTo(c.from, c.to);
+        printer.setCopyCount(c.copies);
+        printer.setCollateCopies(c.collate);
+        printer.setPageOrder(c.lastFirst ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
+        EXPECT_EQ(gui::print(contate(6, [&](int page) { dipinte.push_back(page + 1); }), printer), !c.pagine.empty());
+        EXPECT_EQ(dipinte, c.pagine);
+        ASSERT_EQ(std::filesystem::exists(pdf), !c.pagine.empty());
+        if (c.pagine.empty() || !test::canReadPdf()) continue;
+        EXPECT_EQ(test::pdfPages(QString::fromStdString(pdf)), static_cast<int>(c.pagine.size()));
+        std::filesystem::remove(pdf);
+    }
+}
+
+// "Pagine da 1 a 3" in the print dialog, printing to a file: three pages of the long report, each
+// with its title and its place among all the pages.
+TEST(ReportOutputs, ThePrintDialogsRangeToAFile) {
+    test::TempDir dir;
+    const QString pdf = QString::fromStdString(dir.file("stampa.pdf"));
+    ReportData d = prova(600);
+    test::allApertura<QPrintDialog>([&](QPrintDialog& dialog) {
+        dialog.findChild<QLineEdit*>("filename")->setText(pdf);
+        dialog.findChild<QRadioButton*>("printRange")->setChecked(true);
+        dialog.findChild<QSpinBox*>("from")->setValue(1);
+        dialog.findChild<QSpinBox*>("to")->setValue(3);
+        dialog.accept();
+    });
+    ASSERT_TRUE(gui::printWithDialog(gui::printable(d), "Stampa", nullptr));
+    if (!test::canReadPdf()) GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_EQ(test::pdfPages(pdf), 3);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(gui::reportPageLayout(d));
+    const int tutte = gui::ReportPages(d, printer).pages();
+    ASSERT_GT(tutte, 3);
+    for (int pagina = 1; pagina <= 3; ++pagina) {
+        const QString t = testo(pdf.toStdString(), pagina);
+        EXPECT_TRUE(t.contains("Elenco di prova")) << t.toStdString();
+        EXPECT_TRUE(t.contains(QString("Pagina %1 di %2").arg(pagina).arg(tutte))) << t.toStdString();
     }
 }
 

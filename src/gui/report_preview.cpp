@@ -14,9 +14,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <utility>
@@ -30,6 +32,8 @@ namespace {
 constexpr int Zooms[] = {50, 75, 100, 125, 150, 200};
 constexpr int StartingZoom = 2;  // 100%
 constexpr int Gap = 12;          // grey around the sheet, in screen pixels
+// What the window system's borders and title bar take around a window, at their usual sizes.
+constexpr QSize Frame(16, 48);
 // The rows read and laid out between two looks at the window's events: some milliseconds.
 constexpr std::size_t SliceRows = 8192;
 
@@ -179,7 +183,10 @@ ReportPreview::ReportPreview(Printable report, const QString& windowTitle, QStri
     connect(stampa, &QPushButton::clicked, this, [this] { printReport(); });
     connect(salva, &QPushButton::clicked, this, [this] { savePdf(); });
     connect(chiudi, &QPushButton::clicked, this, &QDialog::reject);
-    resize(view_->width() + 60, 880);
+    // As wide as the page and as tall as the screen, inside the screen's free area whatever its
+    // size: a small screen must still show every button.
+    const QSize room = screen()->availableGeometry().size() - Frame;
+    resize(std::min(view_->width() + 60, room.width()), room.height());
     // The timer is the preview's own: closing the preview stops the reading.
     reading_ = new QTimer(this);
     connect(reading_, &QTimer::timeout, this, [this] { readMore(); });

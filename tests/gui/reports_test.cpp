@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -209,6 +211,29 @@ TEST(ReportPreview, TheReportOnTheScreen) {
     anteprima.show();
     test::screenshot(anteprima, "Anteprima_report");
     EXPECT_GT(anteprima.pages(), 1);
+}
+
+// On the smallest screen the program is for, a landscape report's preview is on the screen with
+// every one of its controls.
+TEST(ReportPreview, FitsTheScreen) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen->size() != QSize(1024, 768)) GTEST_SKIP() << "not on gui_tests' offscreen screen of 1024 x 768";
+    ReportData d = prova(150);
+    d.columns[0].width = 80;
+    ASSERT_EQ(gui::reportPageLayout(d).orientation(), QPageLayout::Landscape);
+    gui::ReportPreview anteprima(gui::printable(d), "Storico", ".");
+    anteprima.show();
+    QApplication::processEvents();
+    const QRect schermo = screen->availableGeometry();
+    auto testo = [](const QRect& r) { return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString(); };
+    EXPECT_TRUE(schermo.contains(anteprima.frameGeometry())) << testo(anteprima.frameGeometry());
+    const QList<QWidget*> comandi = anteprima.findChildren<QWidget*>();
+    ASSERT_GE(comandi.size(), 9);
+    for (QWidget* w : comandi) {
+        if (!qobject_cast<QPushButton*>(w) && !qobject_cast<QComboBox*>(w)) continue;
+        const QRect dove(w->mapTo(&anteprima, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(anteprima.rect().contains(dove)) << w->metaObject()->className() << " " << testo(dove);
+    }
 }
 
 // Printing and the PDF stop at the progress window's "Annulla", after the page under way.

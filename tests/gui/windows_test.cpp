@@ -4,6 +4,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScreen>
 
 #include <functional>
 
@@ -78,6 +79,7 @@ TEST_P(Finestre, RendersEveryControlWhereTheFormPutsIt) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.windowTitle().toStdString(), form.Caption());
     EXPECT_EQ(w.size(), QSize(form.geometry.width, form.geometry.height));
+    EXPECT_TRUE(w.screen()->availableGeometry().contains(w.frameGeometry())) << "whole on the screen";
     for (const Control* c : form.controls()) {
         QWidget* cw = w.widgetOf(*c);
         if (!cw) continue;

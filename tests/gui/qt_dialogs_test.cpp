@@ -48,15 +48,15 @@ struct Scatola {
 TEST(QtDialogs, MessageBoxShowsTextIconTitleAndItalianButtons) {
     const Scatola casi[] = {
         {mb::OKOnly | mb::Critical, QMessageBox::Critical, {"OK"}, "OK", mb::OK},
-        {mb::YesNo | mb::Question, QMessageBox::Question, {"No", "Sì"}, "No", mb::No},
-        {mb::OKCancel | mb::Exclamation, QMessageBox::Warning, {"Annulla", "OK"}, "Annulla", mb::Cancel},
+        {mb::YesNo | mb::Question, QMessageBox::Question, {"&No", "&Sì"}, "&No", mb::No},
+        {mb::OKCancel | mb::Exclamation, QMessageBox::Warning, {"&Annulla", "OK"}, "&Annulla", mb::Cancel},
         {mb::AbortRetryIgnore | mb::Information,
          QMessageBox::Information,
-         {"Ignora", "Interrompi", "Riprova"},
-         "Riprova",
+         {"&Ignora", "&Interrompi", "&Riprova"},
+         "&Riprova",
          mb::Retry},
-        {mb::YesNoCancel, QMessageBox::NoIcon, {"Annulla", "No", "Sì"}, "Sì", mb::Yes},
-        {mb::RetryCancel, QMessageBox::NoIcon, {"Annulla", "Riprova"}, "Annulla", mb::Cancel},
+        {mb::YesNoCancel, QMessageBox::NoIcon, {"&Annulla", "&No", "&Sì"}, "&Sì", mb::Yes},
+        {mb::RetryCancel, QMessageBox::NoIcon, {"&Annulla", "&Riprova"}, "&Annulla", mb::Cancel},
     };
     test::FakeClock clock;
     gui::QtDialogs dialogs(clock);
@@ -77,6 +77,37 @@ TEST(QtDialogs, MessageBoxShowsTextIconTitleAndItalianButtons) {
         EXPECT_EQ(titolo, "Attenzione");
         EXPECT_EQ(icona, c.icona);
         EXPECT_EQ(visti, c.pulsanti);
+    }
+}
+
+// A button's letter answers the box, typed alone or with Alt, as on the old platform's boxes.
+TEST(QtDialogs, MessageBoxesAreAnsweredByTheirButtonsLetters) {
+    const struct {
+        int stile;
+        Qt::Key tasto;
+        Qt::KeyboardModifiers con;
+        int risposta;
+    } casi[] = {
+        {mb::YesNo, Qt::Key_N, Qt::NoModifier, mb::No},
+        {mb::YesNo, Qt::Key_S, Qt::NoModifier, mb::Yes},
+        {mb::YesNo, Qt::Key_N, Qt::AltModifier, mb::No},
+        {mb::YesNoCancel, Qt::Key_A, Qt::AltModifier, mb::Cancel},
+        {mb::AbortRetryIgnore, Qt::Key_R, Qt::AltModifier, mb::Retry},
+        {mb::OKCancel, Qt::Key_A, Qt::NoModifier, mb::Cancel},
+        {mb::RetryCancel, Qt::Key_R, Qt::NoModifier, mb::Retry},
+    };
+    test::FakeClock clock;
+    gui::QtDialogs dialogs(clock);
+    for (const auto& c : casi) {
+        SCOPED_TRACE(QKeySequence(c.con | c.tasto).toString().toStdString());
+        test::allApertura<QMessageBox>([&](QMessageBox& box) {
+            QTest::keyClick(box.windowHandle(), c.tasto, c.con);
+            QTimer::singleShot(2000, &box, [&box] {
+                ADD_FAILURE() << "the key left the box open";
+                box.close();
+            });
+        });
+        EXPECT_EQ(dialogs.msgBox("Vuoi resettare il lettore ?", c.stile | mb::Question, "Domanda"), c.risposta);
     }
 }
 

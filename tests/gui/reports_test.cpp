@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -573,6 +574,8 @@ TEST_F(ReportUtenti, FromTheWindowToThePage) {
     for (const char* parola : {"Archivio utenti", "Fascia oraria", "Bianchi", "Verdi", "Luca", "0002"})
         EXPECT_TRUE(t.contains(parola)) << parola << " not in:\n" << t.toStdString();
     EXPECT_LT(t.indexOf("Bianchi"), t.indexOf("Verdi")) << "ordered by surname";
+    EXPECT_EQ(t.count("Sì"), 2) << "Luca's card enabled, Anna's on line:\n" << t.toStdString();
+    EXPECT_FALSE(t.contains(QRegularExpression("\\bSi\\b"))) << t.toStdString();
 }
 
 TEST_F(ReportUtenti, APageThatCannotBeWrittenIsThePrinterMessage) {

@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (!platform || std::string(platform) == "offscreen")
         setenv("QT_QPA_PLATFORM", "offscreen:configfile=" VARCANTO_TEST_SCREEN, 1);
+    vc::gui::prepareLocale();
     QApplication qt(argc, argv);
     vc::gui::prepareApplication(qt);
     return RUN_ALL_TESTS();

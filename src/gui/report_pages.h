@@ -1,9 +1,9 @@
 #pragma once
 // A report on pages: the title, then a table of the headings and the rows, each column as wide as
 // its share of the characters the template gives the row, the title and the headings again at the
-// top of every page and "Pagina n di m" at its foot. Laying a report out measures each row once and keeps only
-// where each page begins, so any page of a report of many thousands of pages is painted on its
-// own, when it is wanted, and painting all of them goes one page at a time.
+// top of every page and "Pagina n di m" at its foot. Laying a report out measures each row once
+// and keeps only where each page begins, so any page of a report of many thousands of pages is
+// painted on its own, when it is wanted, and painting all of them goes one page at a time.
 
 #include <QPageLayout>
 #include <QString>

@@ -211,7 +211,8 @@ TEST(QtDialogs, QtsOwnDialogsLackNoItalianWord) {
     auto* modello = file.findChild<QFileSystemModel*>();
     ASSERT_NE(modello, nullptr);
     const QModelIndex cartella = modello->index(QString::fromStdString(dir.file("cartella")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return modello->type(cartella) == "Cartella"; }, 5000)) << modello->type(cartella).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return modello->type(cartella) == "Cartella"; }, 5000))
+        << modello->type(cartella).toStdString();
     EXPECT_EQ(mancanti.parole(), "");
 }
 

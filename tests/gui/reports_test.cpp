@@ -226,7 +226,9 @@ TEST(ReportPreview, FitsTheScreen) {
     anteprima.show();
     QApplication::processEvents();
     const QRect schermo = screen->availableGeometry();
-    auto testo = [](const QRect& r) { return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString(); };
+    auto testo = [](const QRect& r) {
+        return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
     EXPECT_TRUE(schermo.contains(anteprima.frameGeometry())) << testo(anteprima.frameGeometry());
     const QList<QWidget*> comandi = anteprima.findChildren<QWidget*>();
     ASSERT_GE(comandi.size(), 9);

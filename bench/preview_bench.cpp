@@ -4,8 +4,8 @@
 // the program's memory: its peak and what it still holds once the preview is closed, both beyond
 // what it held before the click. The peak must not grow with the log. Side by side: the program's
 // preview, closed once every page is known, at its first page, or once "Salva PDF" has written
-// every page, and (on the million only) Qt's print preview, which lays out and records every page
-// before it shows one.
+// every page, or once "Stampa" has printed pages 1 to 3 to a file, and (on the million only) Qt's
+// print preview, which lays out and records every page before it shows one.
 
 #include <benchmark/benchmark.h>
 
@@ -13,10 +13,15 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <filesystem>
@@ -75,7 +80,7 @@ bool Legge(QDialog& anteprima) {
     return nostra && nostra->reading();
 }
 
-enum class Chiusura { AllUltimaPagina, AllaPrima, DopoIlPdf };
+enum class Chiusura { AllUltimaPagina, AllaPrima, DopoIlPdf, DopoLaStampa };
 
 void StampaStoriaCompleta(benchmark::State& state, ReportRenderer& reports, Chiusura quando, int transiti) {
     test::Station s;
@@ -104,13 +109,23 @@ void StampaStoriaCompleta(benchmark::State& state, ReportRenderer& reports, Chiu
         if (quando == Chiusura::AllUltimaPagina && Legge(*anteprima)) return;
         chiusura.stop();
         if (quando == Chiusura::DopoIlPdf) dynamic_cast<gui::ReportPreview&>(*anteprima).savePdfTo(gui::qs(pdf));
+        if (quando == Chiusura::DopoLaStampa)
+            for (QPushButton* b : anteprima->findChildren<QPushButton*>())
+                if (b->text() == "Stampa") b->click();
         tuttePagine = static_cast<double>(orologio.nsecsElapsed()) / 1e9;
         pagine = Pagine(*anteprima);
         anteprima->reject();
     });
-    QTimer risposte;  // "Salva PDF" says where the file went
-    QObject::connect(&risposte, &QTimer::timeout, [] {
+    QTimer risposte;  // "Salva PDF" says where the file went; "Stampa" prints pages 1 to 3 to a file
+    QObject::connect(&risposte, &QTimer::timeout, [&pdf] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+        if (auto* stampa = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            stampa->findChild<QLineEdit*>("filename")->setText(gui::qs(pdf));
+            stampa->findChild<QRadioButton*>("printRange")->setChecked(true);
+            stampa->findChild<QSpinBox*>("from")->setValue(1);
+            stampa->findChild<QSpinBox*>("to")->setValue(3);
+            stampa->accept();
+        }
     });
     risposte.start(0);
     const double prima = StatoMiB("VmRSS");
@@ -126,7 +141,8 @@ void StampaStoriaCompleta(benchmark::State& state, ReportRenderer& reports, Chiu
     state.counters["peak_MiB"] = StatoMiB("VmHWM") - prima;
     state.counters["kept_MiB"] = StatoMiB("VmRSS") - prima;
     state.counters["before_MiB"] = prima;
-    if (quando == Chiusura::DopoIlPdf) state.counters["pdf_MiB"] = static_cast<double>(std::filesystem::file_size(pdf)) / (1 << 20);
+    if (quando == Chiusura::DopoIlPdf || quando == Chiusura::DopoLaStampa)
+        state.counters["pdf_MiB"] = static_cast<double>(std::filesystem::file_size(pdf)) / (1 << 20);
     s.app().sys.reports = nullptr;
     w.Unload();
 }
@@ -158,6 +174,12 @@ void BM_StampaStoriaCompleta_SalvaPdf(benchmark::State& state) {
     StampaStoriaCompleta(state, reports, Chiusura::DopoIlPdf, 1000000);
 }
 BENCHMARK(BM_StampaStoriaCompleta_SalvaPdf)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_StampaStoriaCompleta_StampaPagine1a3(benchmark::State& state) {
+    gui::QtReports reports;
+    StampaStoriaCompleta(state, reports, Chiusura::DopoLaStampa, 1000000);
+}
+BENCHMARK(BM_StampaStoriaCompleta_StampaPagine1a3)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_StampaStoriaCompleta_AnteprimaDiQt(benchmark::State& state) {
     AnteprimaDiQt reports;

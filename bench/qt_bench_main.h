@@ -12,6 +12,7 @@
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    vc::gui::prepareLocale();
     QApplication qt(argc, argv);
     vc::gui::prepareApplication(qt);
     benchmark::Initialize(&argc, argv);

@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    vc::gui::prepareLocale();
     QApplication qt(argc, argv);
     vc::gui::prepareApplication(qt);
     vc::SystemClock clock;

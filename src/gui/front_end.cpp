@@ -9,9 +9,11 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/app.h"
 #include "gui/form_window.h"
+#include "gui/italian_words.h"
 
 namespace vc::gui {
 
@@ -24,6 +26,7 @@ constexpr int QtInputEveryMs = 10;
 
 // Italian as the default locale, and Qt's Italian translations for the buttons and dialogs Qt draws
 // itself (the print dialog, the preview's tools); without them installed, those stay in English.
+// The words that catalogue lacks come from the program's own, asked first.
 void speakItalian(QApplication& app) {
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     auto* qt = new QTranslator(&app);
@@ -31,6 +34,7 @@ void speakItalian(QApplication& app) {
         QApplication::installTranslator(qt);
     else
         delete qt;
+    QApplication::installTranslator(new ItalianWords(&app));
 }
 
 }  // namespace
@@ -58,6 +62,18 @@ void FrontEnd::pump() {
     QCoreApplication::processEvents();
     // Without a running Qt loop, deleteLater() waits for this.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The C library reads the same variables: its dates and messages turn Italian too where Italian is
+// installed, and nothing of the program's own formats a date through it.
+void prepareLocale() {
+    // LC_ALL stands before every other: what it set stays, under the name that yields to LC_TIME.
+    if (const char* all = std::getenv("LC_ALL"); all && *all) {
+        setenv("LANG", all, 1);
+        unsetenv("LC_ALL");
+    }
+    setenv("LC_TIME", "it_IT.UTF-8", 1);
+    setenv("LC_MESSAGES", "it_IT.UTF-8", 1);
 }
 
 void prepareApplication(QApplication& app) {

@@ -37,6 +37,11 @@ private:
     std::vector<QPointer<FormWindow>> windows_;
 };
 
+// Before the QApplication is made: the system's locale, which Qt reads from the environment once
+// and formats the file dialog's dates and sizes with, becomes Italian for those, whatever the
+// desktop's language.
+void prepareLocale();
+
 // The look shared by the program and its tests: one style, one font, whatever the desktop, and
 // Qt's own dialogs in Italian.
 void prepareApplication(QApplication& app);

@@ -32,14 +32,15 @@ std::vector<Choice> choices(int style) {
     }
 }
 
+// Each with its Alt letter, which also answers the box alone (as "n" does "No").
 QString caption(QMessageBox::StandardButton b) {
     switch (b) {
-        case QMessageBox::Cancel: return "Annulla";
-        case QMessageBox::Abort: return "Interrompi";
-        case QMessageBox::Retry: return "Riprova";
-        case QMessageBox::Ignore: return "Ignora";
-        case QMessageBox::Yes: return "Sì";
-        case QMessageBox::No: return "No";
+        case QMessageBox::Cancel: return "&Annulla";
+        case QMessageBox::Abort: return "&Interrompi";
+        case QMessageBox::Retry: return "&Riprova";
+        case QMessageBox::Ignore: return "&Ignora";
+        case QMessageBox::Yes: return "&Sì";
+        case QMessageBox::No: return "&No";
         default: return "OK";
     }
 }

@@ -123,13 +123,14 @@ struct ReportPages::Table {
         return lines + 2 * padding;
     }
 
-    // Rows go on a page while they fit under its headings; a row taller than a page gets one.
+    // Rows go on a page while they fit under its title and headings; a row taller than a page
+    // gets one.
     void layOut(std::size_t rows) {
         for (const std::size_t last = laid + rows; laid < last; ++laid) {
             const double h = rowHeight(d.rows, laid, bodyMetrics, nullptr);
             if (nextY + h > height && laid > first.back()) {
                 first.push_back(laid);
-                nextY = headingHeight;
+                nextY = titleHeight + headingHeight;
             }
             nextY += h;
         }
@@ -155,14 +156,13 @@ struct ReportPages::Table {
         return h;
     }
 
+    // Every page carries the title, with its period: a loose page of a long report tells which
+    // report it belongs to.
     void paint(QPainter& p, std::size_t page) const {
-        double top = 0;
         p.setPen(Qt::black);
-        if (page == 0) {
-            p.setFont(title);
-            p.drawText(QRectF(0, 0, left.back(), titleMetrics.m.height()), Qt::AlignHCenter | Qt::AlignTop, qs(d.title));
-            top = titleHeight;
-        }
+        p.setFont(title);
+        p.drawText(QRectF(0, 0, left.back(), titleMetrics.m.height()), Qt::AlignHCenter | Qt::AlignTop, qs(d.title));
+        const double top = titleHeight;
         double y = top;
         p.fillRect(QRectF(0, y, left.back(), headingHeight), QColor(225, 225, 225));
         p.setFont(heading);
@@ -267,19 +267,32 @@ Printable printable(ReportData& d, ReportQuery& rest) {
             [&d, read](const QPaintDevice& device) { return std::make_unique<ReportPages>(d, device, read); }};
 }
 
+PageChoice pageChoice(const QPrinter& printer) {
+    return {printer.fromPage(), printer.toPage(), printer.supportsMultipleCopies() ? 1 : printer.copyCount(),
+            printer.collateCopies(), printer.pageOrder() == QPrinter::LastPageFirst};
+}
+
 bool paintAll(PageSource& pages, QPainter& p, QPagedPaintDevice& device, const QString& caption,
-              const std::string& failure) {
+              const std::string& failure, const PageChoice& choice) {
     layOutAll(pages);
     const int n = pages.pages();
-    QProgressDialog progress("", "Annulla", 0, n, QApplication::activeWindow());
+    const int first = std::max(choice.from, 1) - 1;
+    const int last = (choice.to > 0 ? std::min(choice.to, n) : n) - 1;
+    const int chosen = last - first + 1;
+    if (chosen < 1) return false;
+    const int copies = std::max(choice.copies, 1);
+    const int sheets = chosen * copies;
+    QProgressDialog progress("", "Annulla", 0, sheets, QApplication::activeWindow());
     progress.setWindowTitle(caption);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(500);
-    for (int page = 0; page < n; ++page) {
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        const int k = choice.collate ? sheet % chosen : sheet / copies;  // which of the chosen pages
+        const int page = choice.lastFirst ? last - k : first + k;
         progress.setLabelText(QString("Pagina %1 di %2").arg(page + 1).arg(n));
-        progress.setValue(page);
+        progress.setValue(sheet);
         if (progress.wasCanceled()) return false;
-        if (page > 0 && !device.newPage()) throw ReportError(ReportError::OutputFailed, failure);
+        if (sheet > 0 && !device.newPage()) throw ReportError(ReportError::OutputFailed, failure);
         pages.paint(p, page);
     }
     return true;
@@ -305,7 +318,7 @@ bool print(const Printable& r, QPrinter& printer) {
     const std::string failure = "La stampante non risponde";
     QPainter p;
     if (!p.begin(&printer)) throw ReportError(ReportError::OutputFailed, failure);
-    if (paintAll(*r.layOut(printer), p, printer, "Stampa", failure)) return true;
+    if (paintAll(*r.layOut(printer), p, printer, "Stampa", failure, pageChoice(printer))) return true;
     printer.abort();
     p.end();
     if (!printer.outputFileName().isEmpty()) std::filesystem::remove(utf8(printer.outputFileName()));

@@ -1,9 +1,9 @@
 #pragma once
 // A report on pages: the title, then a table of the headings and the rows, each column as wide as
-// its share of the characters the template gives the row, the headings again at the top of every
-// page and "Pagina n di m" at its foot. Laying a report out measures each row once and keeps only
-// where each page begins, so any page of a report of many thousands of pages is painted on its
-// own, when it is wanted, and painting all of them goes one page at a time.
+// its share of the characters the template gives the row, the title and the headings again at the
+// top of every page and "Pagina n di m" at its foot. Laying a report out measures each row once
+// and keeps only where each page begins, so any page of a report of many thousands of pages is
+// painted on its own, when it is wanted, and painting all of them goes one page at a time.
 
 #include <QPageLayout>
 #include <QString>
@@ -87,20 +87,34 @@ struct Printable {
 Printable printable(const ReportData& d);
 Printable printable(ReportData& d, ReportQuery& rest);
 
-// Paints every page on the device (begun on 'p'), one after the other, with a progress window
-// whose "Annulla" stops after the page under way; the rows not yet read are read first. Returns
-// false when stopped; throws ReportError(OutputFailed, failure) when the device refuses a page,
+// The pages that go to a device, how many times and in what order: by default every page once,
+// first to last.
+struct PageChoice {
+    int from = 0, to = 0;  // from 1; 0 for the first and for the last page
+    int copies = 1;
+    bool collate = true;  // each copy whole before the next, rather than each page repeated
+    bool lastFirst = false;
+};
+
+// What the print dialog chose on 'printer'. The copies a printer makes itself are not repeated.
+PageChoice pageChoice(const QPrinter& printer);
+
+// Paints the chosen pages on the device (begun on 'p'), one after the other, with a progress
+// window whose "Annulla" stops after the page under way; the rows not yet read are read first,
+// since every page's foot counts them all. Returns false when stopped, or when no page of the
+// report is chosen; throws ReportError(OutputFailed, failure) when the device refuses a page,
 // ReportError(DataFailed) when the rows cannot be read. 'caption' is the progress window's title.
 bool paintAll(PageSource& pages, QPainter& p, QPagedPaintDevice& device, const QString& caption,
-              const std::string& failure);
+              const std::string& failure, const PageChoice& choice = {});
 
 // Writes the report as a PDF. Returns false when stopped, and then leaves no file; throws
 // ReportError(OutputFailed, ...) when the file cannot be written.
 bool writePdf(const Printable& r, const std::string& file);
 
-// Prints the report on a printer the print dialog has set up. Returns false when stopped: the job
-// is aborted where the printer can, and a print to a file leaves no file. Throws
-// ReportError(OutputFailed, ...) when the printer fails.
+// Prints the report on a printer the print dialog has set up, the pages, copies and order it chose.
+// Returns false when stopped or when the range holds no page: the job is aborted where the
+// printer can, and a print to a file leaves no file. Throws ReportError(OutputFailed, ...) when
+// the printer fails.
 bool print(const Printable& r, QPrinter& printer);
 
 }  // namespace vc::gui

@@ -14,9 +14,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <utility>
@@ -30,6 +32,8 @@ namespace {
 constexpr int Zooms[] = {50, 75, 100, 125, 150, 200};
 constexpr int StartingZoom = 2;  // 100%
 constexpr int Gap = 12;          // grey around the sheet, in screen pixels
+// What the window system's borders and title bar take around a window, at their usual sizes.
+constexpr QSize Frame(16, 48);
 // The rows read and laid out between two looks at the window's events: some milliseconds.
 constexpr std::size_t SliceRows = 8192;
 
@@ -179,7 +183,10 @@ ReportPreview::ReportPreview(Printable report, const QString& windowTitle, QStri
     connect(stampa, &QPushButton::clicked, this, [this] { printReport(); });
     connect(salva, &QPushButton::clicked, this, [this] { savePdf(); });
     connect(chiudi, &QPushButton::clicked, this, &QDialog::reject);
-    resize(view_->width() + 60, 880);
+    // As wide as the page and as tall as the screen, inside the screen's free area whatever its
+    // size: a small screen must still show every button.
+    const QSize room = screen()->availableGeometry().size() - Frame;
+    resize(std::min(view_->width() + 60, room.width()), room.height());
     // The timer is the preview's own: closing the preview stops the reading.
     reading_ = new QTimer(this);
     connect(reading_, &QTimer::timeout, this, [this] { readMore(); });
@@ -218,17 +225,22 @@ void ReportPreview::readMore() {
     showWhere();
 }
 
-// The last page is known once every row is read: what is left is read now.
-void ReportPreview::showLast() {
+bool ReportPreview::readAll() {
     try {
         const WaitPointer wait;
         view_->layOutAll();
     } catch (const ReportError& e) {
         fail(e);
-        return;
+        return false;
     }
     reading_->stop();
-    showPage(pages() - 1);
+    showWhere();
+    return true;
+}
+
+// The last page is known once every row is read: what is left is read now.
+void ReportPreview::showLast() {
+    if (readAll()) showPage(pages() - 1);
 }
 
 void ReportPreview::showZoom() { view_->setZoom(Zooms[zoom_->currentIndex()] / 100.0); }
@@ -260,9 +272,12 @@ void ReportPreview::savePdf() {
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) savePdfTo(dialog.selectedFiles().first());
 }
 
+// The rows left are read first, as printing would read them: the dialog then offers the pages
+// there are.
 void ReportPreview::printReport() {
+    if (!readAll()) return;
     try {
-        printWithDialog(report_, windowTitle(), this);
+        printWithDialog(report_, windowTitle(), this, pages());
     } catch (const ReportError& e) {
         fail(e);
     }
@@ -276,13 +291,14 @@ void ReportPreview::fail(const ReportError& e) {
     reject();
 }
 
-bool printWithDialog(const Printable& report, const QString& windowTitle, QWidget* parent) {
+bool printWithDialog(const Printable& report, const QString& windowTitle, QWidget* parent, int pages) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(report.layout);
     // The job's name, and the file's when the operator prints to a file: one a folder can hold.
     printer.setDocName(QFileInfo(qs(pdfFileName(utf8(report.title)))).completeBaseName());
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(windowTitle);
+    if (pages > 0) dialog.setMinMax(1, pages);
     if (dialog.exec() != QDialog::Accepted) return false;
     if (!printer.isValid()) throw ReportError(ReportError::OutputFailed, "Stampante non valida");
     return print(report, printer);

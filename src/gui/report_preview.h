@@ -51,6 +51,8 @@ private:
     void showZoom();
     void showWhere();
     void readMore();
+    // Reads what is left of the report; false when it cannot be read, and the preview closes.
+    bool readAll();
     void showLast();
 
     Printable report_;
@@ -64,7 +66,8 @@ private:
 };
 
 // The print dialog, then the report printed page by page; false when the operator cancelled
-// either. Throws ReportError(OutputFailed, ...) when the printer fails.
-bool printWithDialog(const Printable& report, const QString& windowTitle, QWidget* parent);
+// either. 'pages', when known, is the last page the dialog offers. Throws
+// ReportError(OutputFailed, ...) when the printer fails.
+bool printWithDialog(const Printable& report, const QString& windowTitle, QWidget* parent, int pages = 0);
 
 }  // namespace vc::gui

@@ -30,24 +30,25 @@ void abilitaCasella(TextBox& box) {
 
 FrmGestPassw::FrmGestPassw(App& app) : Form(app, kName), app_(app) {
     setCaption("Varcanto - gestione password");
-    // 4230 twips wide, not the 3630 of the first design: at this font the frames' texts and the
-    // buttons' captions were cut. Form_Load sets the height of each mode.
-    geometry = {0, 0, px(4230), px(3720)};
+    // 4950 twips wide, not the 3630 of the first design: at this font the frames' texts and the
+    // buttons' captions were cut, and the title bar cut the window's title. Form_Load sets the
+    // height of each mode.
+    geometry = {0, 0, px(4950), px(3720)};
 
     layOut({
-        {Frame1, "Password", {8, 8, 266, 60}},
-        {text1, {10, 24, 246, 24}},
-        {Command1, "Inserisci password", {8, 76, 160, 34}},
-        {Command2, "Ok", {176, 76, 98, 34}, defaultButton},
+        {Frame1, "Password", {8, 8, 314, 60}},
+        {text1, {10, 24, 294, 24}},
+        {Command1, "Inserisci password", {8, 76, 190, 34}},
+        {Command2, "Ok", {206, 76, 116, 34}, defaultButton},
 
-        {Frame2, "Password", {8, 8, 266, 124}},
-        {Label1, "Inserisci la vecchia password", {10, 18, 246, 18}},
-        {Text2, {10, 38, 246, 24}},
-        {Label2, "Inserisci la nuova password", {10, 70, 246, 18}},
-        {Text3, {10, 90, 246, 24}},
-        {Command3, "Cambia password", {8, 140, 130, 34}},
-        {Command4, "Elimina password", {144, 140, 130, 34}},
-        {Command5, "Ok", {8, 182, 266, 34}, defaultButton},
+        {Frame2, "Password", {8, 8, 314, 124}},
+        {Label1, "Inserisci la vecchia password", {10, 18, 294, 18}},
+        {Text2, {10, 38, 294, 24}},
+        {Label2, "Inserisci la nuova password", {10, 70, 294, 18}},
+        {Text3, {10, 90, 294, 24}},
+        {Command3, "Cambia password", {8, 140, 154, 34}},
+        {Command4, "Elimina password", {168, 140, 154, 34}},
+        {Command5, "Ok", {8, 182, 314, 34}, defaultButton},
     });
 
     for (TextBox* t : {&text1, &Text2, &Text3}) preparaCasella(*t);

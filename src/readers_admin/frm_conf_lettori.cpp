@@ -23,8 +23,9 @@ constexpr std::array<const char*, 4> CampiCarta = {"PosCarta1", "PosCarta2", "Po
 constexpr std::array<const char*, 6> CampiCodice = {"PosCodice1", "PosCodice2", "PosCodice3",
                                                     "PosCodice4", "PosCodice5", "PosCodice6"};
 constexpr std::int16_t MassimoLettori = 64;
-// "Programma" narrows to make room for "Utilities" beside it.
-constexpr int ProgrammaLargo = 149, ProgrammaStretto = 72;
+// "Programma" narrows to make room for "Utilities" beside it: half as wide, no narrower than its
+// caption at the program's font with the button's margins.
+constexpr int ProgrammaStretto = 100, ProgrammaLargo = 2 * ProgrammaStretto + 5;
 
 const char* const NuovoLettoreCaption = "Nuovo lettore";
 const char* const ModificaCaption = "Modifica dati lettore";

@@ -1,4 +1,5 @@
-// The front-end tests need one QApplication; without a screen they run offscreen.
+// The front-end tests need one QApplication; without a screen they run offscreen, on a screen of
+// 1024 x 768.
 #include <QApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 #include "gui/front_end.h"
 #include "gui_support.h"
@@ -91,11 +93,24 @@ QString pdfText(const QString& pdf, int page) {
     return QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
 }
 
+int pdfPages(const QString& pdf) {
+    QProcess pdfinfo;
+    pdfinfo.start("pdfinfo", {pdf});
+    pdfinfo.waitForFinished(20000);
+    for (const QString& line : QString::fromUtf8(pdfinfo.readAllStandardOutput()).split('\n'))
+        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+    return 0;
+}
+
 }  // namespace vc::test
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Offscreen, the screen is the smallest the program is for.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || std::string(platform) == "offscreen")
+        setenv("QT_QPA_PLATFORM", "offscreen:configfile=" VARCANTO_TEST_SCREEN, 1);
+    vc::gui::prepareLocale();
     QApplication qt(argc, argv);
     vc::gui::prepareApplication(qt);
     return RUN_ALL_TESTS();

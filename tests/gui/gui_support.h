@@ -2,8 +2,10 @@
 // The station fixture on screen (QT_QPA_PLATFORM=offscreen): the front end renders its windows,
 // and the operator's mouse and keys are sent to them through Qt as the window system would.
 
+#include <QApplication>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -45,6 +47,20 @@ public:
     void press(const std::string& form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 };
 
+// Runs 'f' on the modal dialog of type Box as soon as it is up, from inside its own loop.
+template <class Box>
+void allApertura(std::function<void(Box&)> f) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, f = std::move(f)] {
+        auto* box = qobject_cast<Box*>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll->stop();
+        poll->deleteLater();
+        f(*box);
+    });
+    poll->start(0);
+}
+
 // Writes a picture of the widget under the build's screenshot folder; returns its path.
 std::string screenshot(QWidget& w, const std::string& name);
 
@@ -52,5 +68,7 @@ std::string screenshot(QWidget& w, const std::string& name);
 bool canReadPdf();
 // The text of a PDF as pdftotext reads it: every page, or only page 'page' (from 1).
 QString pdfText(const QString& pdf, int page = 0);
+// The number of pages of a PDF as pdfinfo reads it (installed with pdftotext); 0 when unreadable.
+int pdfPages(const QString& pdf);
 
 }  // namespace vc::test

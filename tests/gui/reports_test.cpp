@@ -3,14 +3,21 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPdfWriter>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -91,7 +98,7 @@ TEST(QtReports, LongReportsRepeatTheHeadingsAndNumberEveryPage) {
     const QString seconda = testo(d.printFile, 2);
     EXPECT_TRUE(seconda.contains("Numero carta")) << seconda.toStdString();
     EXPECT_TRUE(seconda.contains("Pagina 2 di ")) << seconda.toStdString();
-    EXPECT_FALSE(seconda.contains("Elenco di prova")) << "the title only on the first page";
+    EXPECT_TRUE(seconda.contains("Elenco di prova")) << "the title on every page";
     EXPECT_TRUE(testo(d.printFile).contains("Nome 150"));
 }
 
@@ -207,6 +214,31 @@ TEST(ReportPreview, TheReportOnTheScreen) {
     EXPECT_GT(anteprima.pages(), 1);
 }
 
+// On the smallest screen the program is for, a landscape report's preview is on the screen with
+// every one of its controls.
+TEST(ReportPreview, FitsTheScreen) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen->size() != QSize(1024, 768)) GTEST_SKIP() << "not on gui_tests' offscreen screen of 1024 x 768";
+    ReportData d = prova(150);
+    d.columns[0].width = 80;
+    ASSERT_EQ(gui::reportPageLayout(d).orientation(), QPageLayout::Landscape);
+    gui::ReportPreview anteprima(gui::printable(d), "Storico", ".");
+    anteprima.show();
+    QApplication::processEvents();
+    const QRect schermo = screen->availableGeometry();
+    auto testo = [](const QRect& r) {
+        return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    EXPECT_TRUE(schermo.contains(anteprima.frameGeometry())) << testo(anteprima.frameGeometry());
+    const QList<QWidget*> comandi = anteprima.findChildren<QWidget*>();
+    ASSERT_GE(comandi.size(), 9);
+    for (QWidget* w : comandi) {
+        if (!qobject_cast<QPushButton*>(w) && !qobject_cast<QComboBox*>(w)) continue;
+        const QRect dove(w->mapTo(&anteprima, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(anteprima.rect().contains(dove)) << w->metaObject()->className() << " " << testo(dove);
+    }
+}
+
 // Printing and the PDF stop at the progress window's "Annulla", after the page under way.
 TEST(ReportOutputs, StopAtAnnulla) {
     test::TempDir dir;
@@ -241,6 +273,71 @@ TEST(ReportOutputs, StopAtAnnulla) {
         EXPECT_EQ(dipinte, 3);
         EXPECT_EQ(etichetta, "Pagina 3 di 1000");
         EXPECT_FALSE(std::filesystem::exists(pdf)) << "no half-written file";
+    }
+}
+
+// The pages, copies and order chosen in the print dialog, printed to a file.
+TEST(ReportOutputs, PrintThePagesCopiesAndOrderChosen) {
+    struct Caso {
+        const char* nome;
+        int from, to, copies;
+        bool collate, lastFirst;
+        std::vector<int> pagine;  // painted, from 1, in order; none: nothing printed
+    };
+    const Caso casi[] = {
+        {"every page", 0, 0, 1, true, false, {1, 2, 3, 4, 5, 6}},
+        {"a range", 2, 4, 1, true, false, {2, 3, 4}},
+        {"a range, last page first", 2, 4, 1, true, true, {4, 3, 2}},
+        {"copies collated", 1, 2, 2, true, false, {1, 2, 1, 2}},
+        {"copies not collated", 1, 2, 2, false, false, {1, 1, 2, 2}},
+        {"copies collated, last page first", 5, 6, 2, true, true, {6, 5, 6, 5}},
+        {"a range past the last page", 5, 9, 1, true, false, {5, 6}},
+        {"a range after the last page", 7, 9, 1, true, false, {}},
+    };
+    test::TempDir dir;
+    const std::string pdf = dir.file("stampa.pdf");
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        std::vector<int> dipinte;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        printer.setFromTo(c.from, c.to);
+        printer.setCopyCount(c.copies);
+        printer.setCollateCopies(c.collate);
+        printer.setPageOrder(c.lastFirst ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
+        EXPECT_EQ(gui::print(contate(6, [&](int page) { dipinte.push_back(page + 1); }), printer), !c.pagine.empty());
+        EXPECT_EQ(dipinte, c.pagine);
+        ASSERT_EQ(std::filesystem::exists(pdf), !c.pagine.empty());
+        if (c.pagine.empty() || !test::canReadPdf()) continue;
+        EXPECT_EQ(test::pdfPages(QString::fromStdString(pdf)), static_cast<int>(c.pagine.size()));
+        std::filesystem::remove(pdf);
+    }
+}
+
+// "Pagine da 1 a 3" in the print dialog, printing to a file: three pages of the long report, each
+// with its title and its place among all the pages.
+TEST(ReportOutputs, ThePrintDialogsRangeToAFile) {
+    test::TempDir dir;
+    const QString pdf = QString::fromStdString(dir.file("stampa.pdf"));
+    ReportData d = prova(600);
+    test::allApertura<QPrintDialog>([&](QPrintDialog& dialog) {
+        dialog.findChild<QLineEdit*>("filename")->setText(pdf);
+        dialog.findChild<QRadioButton*>("printRange")->setChecked(true);
+        dialog.findChild<QSpinBox*>("from")->setValue(1);
+        dialog.findChild<QSpinBox*>("to")->setValue(3);
+        dialog.accept();
+    });
+    ASSERT_TRUE(gui::printWithDialog(gui::printable(d), "Stampa", nullptr));
+    if (!test::canReadPdf()) GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_EQ(test::pdfPages(pdf), 3);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(gui::reportPageLayout(d));
+    const int tutte = gui::ReportPages(d, printer).pages();
+    ASSERT_GT(tutte, 3);
+    for (int pagina = 1; pagina <= 3; ++pagina) {
+        const QString t = testo(pdf.toStdString(), pagina);
+        EXPECT_TRUE(t.contains("Elenco di prova")) << t.toStdString();
+        EXPECT_TRUE(t.contains(QString("Pagina %1 di %2").arg(pagina).arg(tutte))) << t.toStdString();
     }
 }
 
@@ -479,6 +576,8 @@ TEST_F(ReportUtenti, FromTheWindowToThePage) {
     for (const char* parola : {"Archivio utenti", "Fascia oraria", "Bianchi", "Verdi", "Luca", "0002"})
         EXPECT_TRUE(t.contains(parola)) << parola << " not in:\n" << t.toStdString();
     EXPECT_LT(t.indexOf("Bianchi"), t.indexOf("Verdi")) << "ordered by surname";
+    EXPECT_EQ(t.count("Sì"), 2) << "Luca's card enabled, Anna's on line:\n" << t.toStdString();
+    EXPECT_FALSE(t.contains(QRegularExpression("\\bSi\\b"))) << t.toStdString();
 }
 
 TEST_F(ReportUtenti, APageThatCannotBeWrittenIsThePrinterMessage) {

@@ -1,11 +1,20 @@
 // Every window of the program, rendered on its own: a screenshot for a person to look at, every
 // control's widget where the form puts it, and the captions really drawn (read back from a PDF).
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
+#include <QScreen>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "gui_support.h"
 #include "password/password_file.h"
@@ -20,12 +29,13 @@ void conPassword(test::OnScreen& s) {
     ASSERT_TRUE(profile::writeString(SezionePassword, ChiavePassword, *valore, s.station.site.file("pswaccessi.txt")));
 }
 
+// The first of the archive type, whose row shows "Utilities" beside a narrower "Programma".
 void conLettori(test::OnScreen& s) {
     for (int i = 1; i <= 3; ++i)
         s.station.sql(
             "INSERT INTO Lettori (TipoLettore, SituatoPresso, CodiceImpianto, Stato, NumeroLoop, "
-            "NumeroIndirizzo) VALUES ('KOVA KV-M1', 'INGRESSO', '000123', 'In', 1, " +
-            std::to_string(i) + ")");
+            "NumeroIndirizzo) VALUES ('" + std::string(i == 1 ? "KOVA KV-P" : "KOVA KV-M1") +
+            "', 'INGRESSO', '000123', 'In', 1, " + std::to_string(i) + ")");
 }
 
 void conCarte(test::OnScreen& s) {
@@ -67,6 +77,44 @@ QString stampaPdf(QWidget& w, const std::string& nome) {
     return pdf;
 }
 
+// Room the window system's title bar takes beside the title: its icon, its buttons, its margins.
+constexpr int AccantoAlTitolo = 120;
+
+// The captions of a window that its controls or its title bar cut, at the program's font: a
+// button, check or option box narrower or lower than its caption needs, a label whose words
+// wrapped do not fit in it, a frame narrower than its title, a title wider than the window leaves
+// it.
+std::vector<std::string> didascalieTagliate(QWidget& finestra) {
+    std::vector<std::string> tagliate;
+    auto taglia = [&](const QWidget& w, const QString& testo, QSize serve) {
+        tagliate.push_back(w.objectName().toStdString() + " \"" + testo.toStdString() + "\" needs " +
+                           std::to_string(serve.width()) + "x" + std::to_string(serve.height()) + ", has " +
+                           std::to_string(w.width()) + "x" + std::to_string(w.height()));
+    };
+    QFont grassetto = QApplication::font();
+    grassetto.setBold(true);
+    const int titolo = QFontMetrics(grassetto).horizontalAdvance(finestra.windowTitle()) + AccantoAlTitolo;
+    if (titolo > finestra.width()) taglia(finestra, finestra.windowTitle(), QSize(titolo, 0));
+    for (QWidget* w : finestra.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&finestra)) continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) {
+            const QSize serve = b->sizeHint();
+            if (serve.width() > b->width() || serve.height() > b->height()) taglia(*b, b->text(), serve);
+        } else if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty()) {
+            const int largo = l->contentsRect().width();
+            int parola = 0;
+            for (const QString& p : l->text().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+                parola = std::max(parola, l->fontMetrics().horizontalAdvance(p));
+            const int alto = l->heightForWidth(l->width());
+            if (parola > largo || alto > l->height()) taglia(*l, l->text(), QSize(parola, alto));
+        } else if (auto* g = qobject_cast<QGroupBox*>(w); g && !g->title().isEmpty()) {
+            const QSize serve = g->minimumSizeHint();
+            if (serve.width() > g->width()) taglia(*g, g->title(), serve);
+        }
+    }
+    return tagliate;
+}
+
 TEST_P(Finestre, RendersEveryControlWhereTheFormPutsIt) {
     const Finestra& f = GetParam();
     test::OnScreen s;
@@ -78,6 +126,7 @@ TEST_P(Finestre, RendersEveryControlWhereTheFormPutsIt) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.windowTitle().toStdString(), form.Caption());
     EXPECT_EQ(w.size(), QSize(form.geometry.width, form.geometry.height));
+    EXPECT_TRUE(w.screen()->availableGeometry().contains(w.frameGeometry())) << "whole on the screen";
     for (const Control* c : form.controls()) {
         QWidget* cw = w.widgetOf(*c);
         if (!cw) continue;
@@ -85,6 +134,7 @@ TEST_P(Finestre, RendersEveryControlWhereTheFormPutsIt) {
         EXPECT_EQ(cw->geometry(), QRect(g.left, g.top, g.width, g.height)) << c->name() << " " << c->index();
         EXPECT_EQ(cw->isVisibleTo(&w), c->effectivelyVisible()) << c->name() << " " << c->index();
     }
+    EXPECT_EQ(didascalieTagliate(w), std::vector<std::string>{}) << "captions cut";
     const std::string png = test::screenshot(w, f.form);
     EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
 
@@ -108,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         Finestra{"FrmWait", nullptr, {"ATTENDERE", "PREGO"}},
         Finestra{"FrmConfLettori",
                  conLettori,
-                 {"Posizione dei dati", "Gestione Database", "Ritorna alla pagina principale"}},
+                 {"Posizione dei dati", "Gestione Database", "Programma", "Utilities",
+                  "Ritorna alla pagina principale"}},
         Finestra{"FrmCardsAbil",
                  conCarte,
                  {"Dati", "Configurazione", "Carta abilitata", "Non contr.", "Porta 1", "Bianchi"}},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "core/settings/settings_file.h"
 #include "support/fakes.h"
@@ -19,6 +21,53 @@ Impostazioni leggi(const std::string& righe) {
 
 Impostazioni conChiave(const std::string& chiave, const std::string& valore) {
     return leggi("[Impostazioni]\r\n" + chiave + "=" + valore + "\r\n");
+}
+
+// A site's "Accessi.ini" as the old platform's editors and tools leave it: each form reads as the
+// settings it holds, none as the defaults.
+TEST(SettingsFile, FilesAsTheOldPlatformLeavesThemReadAsTheyHold) {
+    const std::vector<std::pair<std::string, std::string>> chiavi = {
+        {"Seriale", "1"}, {"Polling", "10"},       {"QuattroCifre", "Si"},          {"StoricoEsterno", "No"},
+        {"Beep", "No"},   {"FileTessaro", "TESS"}, {"OrarioIniziale1", "08:00"}, {"Utenti", "13"}};
+    auto testo = [&](const std::string& intestazione, const std::string& fine, const std::string& virgolette = "",
+                     const std::string& uguale = "=") {
+        std::string t = intestazione + fine;
+        for (const auto& [k, v] : chiavi) t += k + uguale + virgolette + v + virgolette + fine;
+        return t;
+    };
+    const std::string crlf = testo("[Impostazioni]", "\r\n");
+    std::string utf16 = "\xFF\xFE";
+    for (char c : crlf) utf16 += std::string{c, '\0'};
+    const struct {
+        const char* nome;
+        std::string testo;
+    } casi[] = {
+        {"CR LF", crlf},
+        {"LF", testo("[Impostazioni]", "\n")},
+        {"CR alone", testo("[Impostazioni]", "\r")},
+        {"CR CR LF", testo("[Impostazioni]", "\r\r\n")},
+        {"no line end after the last line", crlf.substr(0, crlf.size() - 2)},
+        {"UTF-16LE with its mark", utf16},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + crlf},
+        {"a header without its ]", testo("[Impostazioni", "\r\n")},
+        {"values in double quotes", testo("[Impostazioni]", "\r\n", "\"")},
+        {"values in single quotes", testo("[Impostazioni]", "\r\n", "'")},
+        {"blanks, tabs, comments and another section",
+         "; stazione\r\n[Altro]\r\nPolling=99\r\n\r\n  [ impostazioni ]\t\r\n" + testo("", "\r\n", "", " \t= ")},
+        {"a key given twice: the first counts", crlf + "Polling=99\r\n"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const Impostazioni imp = leggi(c.testo);
+        EXPECT_EQ(imp.PortaSeriale, 1);
+        EXPECT_EQ(imp.TempoPolling, 10);
+        EXPECT_TRUE(imp.FlagQuattroCifre);
+        EXPECT_FALSE(imp.FlagStoricoEsterno);
+        EXPECT_FALSE(imp.FlagBeep);
+        EXPECT_EQ(imp.FileTessaro, "TESS");
+        EXPECT_EQ(imp.OrarioInizio1, "08:00");
+        EXPECT_EQ(imp.UtentiPresenti, 13);
+    }
 }
 
 TEST(SettingsFile, FlagsByLetterCase) {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/main/frm_main.h"
+#include "core/schedule/imparziale.h"
 #include "core/settings/frm_prog_setup.h"
 #include "platform/profile.h"
 #include "support/fakes.h"
@@ -175,6 +176,38 @@ TEST_F(SettingsWindow, FileThatCannotBeWrittenIsReported) {
     s.dialogs.expectMsg("Impossibile scrivere il file " + ini + ".", mb::Critical, "Errore");
     w.Command1.click();
     EXPECT_TRUE(s.app().isLoaded(FrmProgSetup::kName));
+}
+
+// A file the station could not read at start-up is left as it was, the count of people inside
+// included, until the operator saves the settings over it.
+TEST_F(SettingsWindow, ASaveOverAFileNotReadAtStartUpWritesTheCountLeftWaiting) {
+    const std::string file = s.site.file("Accessi.ini");
+    std::ofstream(file, std::ios::trunc) << "[Altro]\r\nNota=x\r\n";
+    s.sql("INSERT INTO presenti (NumeroBadge) VALUES ('0007')");
+    s.dialogs.expectMsg("Impossibile leggere il file delle impostazioni " + file +
+                            ": non contiene la sezione [Impostazioni]. Il programma parte con le impostazioni "
+                            "predefinite e non scrive il file finché le impostazioni non vengono salvate.",
+                        mb::Critical, "Attenzione");
+    s.dialogs.expectMsg("Porta seriale 0 non funzionante.", mb::Critical, "Attenzione");
+    s.dialogs.expectMsg(ImparzialeImpossibile, mb::Critical, "Errore");
+    auto& m = static_cast<FrmMain&>(s.start());
+    EXPECT_EQ(test::readFile(file), "[Altro]\r\nNota=x\r\n");
+    EXPECT_TRUE(m.Label10.Visible());
+
+    auto& w = s.app().form<FrmProgSetup>();
+    w.Text2.setText("10");
+    w.Text4.setText("1");
+    w.text1.setText("300H");
+    for (int i = 0; i < 3; ++i) {
+        w.Text5[i].setText("##:##");
+        w.Text6[i].setText("##:##");
+    }
+    w.Text9.setText("12:00");
+    salvaAccettato(w);
+    EXPECT_EQ(chiave("Polling"), "10");
+    EXPECT_EQ(chiave("Utenti"), "1");
+    EXPECT_EQ(profile::read("Altro", "Nota", "?", 10, file), "x");
+    EXPECT_FALSE(m.Label10.Visible());
 }
 
 TEST_F(SettingsWindow, ControlsReadFromOutsideLoadTheWindowHidden) {

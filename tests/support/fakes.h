@@ -189,6 +189,9 @@ private:
     std::string path_;
 };
 
+// The bytes of a file; "" when it cannot be read.
+std::string readFile(const std::string& file);
+
 // A station on a fresh site folder built from the shipped template, with every window
 // registered and the fakes above in place of the machine.
 class Station {

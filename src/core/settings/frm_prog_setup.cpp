@@ -8,6 +8,7 @@
 #include "core/readers/carica_lettori.h"
 #include "core/settings/controlli_orario.h"
 #include "core/settings/settings_file.h"
+#include "core/settings/utenti_presenti.h"
 #include "platform/cp1252.h"
 #include "platform/layout.h"
 
@@ -301,6 +302,9 @@ void FrmProgSetup::Salva() {
                     mb::Critical, "Errore");
         return;
     }
+    // The operator has saved the settings over whatever the file held: the station may write it.
+    app_.ImpostazioniNonLette = false;
+    if (UtentiDaScrivere(app_)) ScriviUtenti(app_);
     Unload();
     app_.form("FrmMain").Show();
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <utility>
 #include <vector>
 
+#include "core/log/transit_log.h"
 #include "core/settings/settings_file.h"
 #include "support/fakes.h"
 
@@ -36,8 +38,6 @@ TEST(SettingsFile, FilesAsTheOldPlatformLeavesThemReadAsTheyHold) {
         return t;
     };
     const std::string crlf = testo("[Impostazioni]", "\r\n");
-    std::string utf16 = "\xFF\xFE";
-    for (char c : crlf) utf16 += std::string{c, '\0'};
     const struct {
         const char* nome;
         std::string testo;
@@ -47,7 +47,7 @@ TEST(SettingsFile, FilesAsTheOldPlatformLeavesThemReadAsTheyHold) {
         {"CR alone", testo("[Impostazioni]", "\r")},
         {"CR CR LF", testo("[Impostazioni]", "\r\r\n")},
         {"no line end after the last line", crlf.substr(0, crlf.size() - 2)},
-        {"UTF-16LE with its mark", utf16},
+        {"UTF-16LE with its mark", test::utf16le(crlf)},
         {"UTF-8 with its mark", "\xEF\xBB\xBF" + crlf},
         {"a header without its ]", testo("[Impostazioni", "\r\n")},
         {"values in double quotes", testo("[Impostazioni]", "\r\n", "\"")},
@@ -67,6 +67,34 @@ TEST(SettingsFile, FilesAsTheOldPlatformLeavesThemReadAsTheyHold) {
         EXPECT_EQ(imp.FileTessaro, "TESS");
         EXPECT_EQ(imp.OrarioInizio1, "08:00");
         EXPECT_EQ(imp.UtentiPresenti, 13);
+    }
+}
+
+// A site whose settings were saved as an editor's "Unicode" or with CR line ends ran on the
+// defaults, and the first count of people inside was appended in 8-bit text.
+TEST(SettingsFile, ASiteRunsOnASettingsFileInAnotherFormAndKeepsItsForm) {
+    auto soloCr = [](std::string t) {
+        for (std::size_t i; (i = t.find("\r\n")) != std::string::npos;) t.erase(i + 1, 1);
+        return t;
+    };
+    const std::function<std::string(const std::string&)> forme[] = {test::utf16le, soloCr};
+    for (const auto& forma : forme) {
+        test::Station s;
+        const std::string file = s.site.file("Accessi.ini");
+        std::string testo = test::readFile(file);
+        const std::size_t utenti = testo.find("Utenti=0");
+        ASSERT_NE(utenti, std::string::npos);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << forma(testo);
+        s.setting("Polling", "25");  // written in the file's own form
+        s.start();
+        EXPECT_EQ(s.app().imp.TempoPolling, 25);
+        EXPECT_EQ(s.app().imp.PortaSeriale, 1);
+        EXPECT_FALSE(s.app().imp.FlagStoricoEsterno);
+
+        ScriviTransito(s.app(), "0012", "Rossi", "Mario", 1, "INGRESSO", "In", 1);
+        testo.replace(utenti, 8, "Utenti=1");
+        testo.replace(testo.find("Polling=10"), 10, "Polling=25");
+        EXPECT_EQ(test::readFile(file), forma(testo));
     }
 }
 

@@ -93,11 +93,6 @@ TEST(Login, RightPasswordAtTheSecondTryGrants) {
 // "pswaccessi.txt" as the old platform's editors and tools leave it still holds its password.
 TEST(Login, PasswordFilesAsTheOldPlatformLeavesThemGrantTheirPassword) {
     const std::string abc = "\xB0\xB0\xB0" "bdf" "\xA7\xA7\xA7";
-    auto utf16 = [](const std::string& latin1) {
-        std::string out = "\xFF\xFE";
-        for (char c : latin1) out += std::string{c, '\0'};
-        return out;
-    };
     const struct {
         const char* nome;
         std::string testo;
@@ -105,7 +100,7 @@ TEST(Login, PasswordFilesAsTheOldPlatformLeavesThemGrantTheirPassword) {
         {"CR LF", "[Varcanto]\r\nFile=" + abc + "\r\n"},
         {"CR alone", "[Varcanto]\rFile=" + abc + "\r"},
         {"CR CR LF", "[Varcanto]\r\r\nFile=" + abc + "\r\r\n"},
-        {"UTF-16LE with its mark", utf16("[Varcanto]\r\nFile=" + abc + "\r\n")},
+        {"UTF-16LE with its mark", test::utf16le("[Varcanto]\r\nFile=" + abc + "\r\n")},
         {"UTF-8 with its mark",
          "\xEF\xBB\xBF[Varcanto]\r\nFile=\xC2\xB0\xC2\xB0\xC2\xB0" "bdf" "\xC2\xA7\xC2\xA7\xC2\xA7\r\n"},
         {"a header without its ]", "[Varcanto\r\nFile=" + abc + "\r\n"},

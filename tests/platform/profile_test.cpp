@@ -112,13 +112,8 @@ TEST_F(Profile, ANewKeyGoesAtTheEndOfItsSection) {
     }
 }
 
-// A file saved by an editor's "Unicode": UTF-16LE after its mark. 'ascii' holds one byte per
-// character; 'extra' is appended as UTF-16LE bytes already.
-std::string utf16(const std::string& ascii, const std::string& extra = "") {
-    std::string out = "\xFF\xFE";
-    for (char c : ascii) out += std::string{c, '\0'};
-    return out + extra;
-}
+// A file saved by an editor's "Unicode", with 'extra' appended as UTF-16LE bytes already.
+std::string utf16(const std::string& latin1, const std::string& extra = "") { return test::utf16le(latin1) + extra; }
 
 TEST_F(Profile, ReadsTheFormsTheOldPlatformRead) {
     struct Case {

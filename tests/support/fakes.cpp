@@ -137,6 +137,12 @@ std::string readFile(const std::string& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string utf16le(const std::string& latin1) {
+    std::string out = "\xFF\xFE";
+    for (char c : latin1) out += std::string{c, '\0'};
+    return out;
+}
+
 Station::Station() {
     makeSiteFolder(VARCANTO_SITE_TEMPLATE, site.path());
     // A modal window nobody answers fails the test instead of hanging it.

@@ -1,10 +1,13 @@
 #pragma once
 // The text operations the windows are written with, safe at any length: Mid and Right never
-// throw, positions count from 1. They work on bytes; cp1252 text has one byte per character.
+// throw, positions count from 1. Left, Mid and Right work on bytes, for protocol data and cp1252
+// text (one byte per character); LeftChars and RightChars count the characters of UTF-8 text.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/utf8.h"
 
 namespace vc {
 
@@ -17,6 +20,22 @@ inline std::string Left(std::string_view t, std::size_t n) { return std::string(
 
 inline std::string Right(std::string_view t, std::size_t n) {
     return std::string(n >= t.size() ? t : t.substr(t.size() - n));
+}
+
+// Left and Right in characters, for what the operator types or sees and what a field stores: a
+// character is never split.
+inline std::string LeftChars(std::string_view t, std::size_t n) {
+    std::size_t i = 0;
+    for (std::size_t k = 0; i < t.size(); ++i)
+        if (!utf8::isContinuation(t[i]) && k++ == n) break;
+    return std::string(t.substr(0, i));
+}
+
+inline std::string RightChars(std::string_view t, std::size_t n) {
+    std::size_t i = t.size();
+    for (std::size_t k = 0; k < n && i > 0;)
+        if (!utf8::isContinuation(t[--i])) ++k;
+    return std::string(t.substr(i));
 }
 
 inline std::string Trim(std::string_view t) {

@@ -61,6 +61,9 @@ public:
     std::mt19937 Casuale;       // the random check's generator, seeded by Randomize
     bool ImparzialeInCorso = false;  // a run of the random check is drawing
     TransitiSospesi Sospesi;    // decided passages not yet written where they belong
+    // The settings file could not be read at start-up: nothing is written over it until the
+    // settings window saves it.
+    bool ImpostazioniNonLette = false;
     // Password state.
     std::string PasswordCorrente;
     bool PasswordPresente = false;

@@ -205,7 +205,7 @@ void FrmViewStoria::TxtNumeroBadge_KeyPress(int& keyAscii) {
 }
 
 // The typed badge as the cards store it: four characters, zero-padded, the last four kept.
-std::string FrmViewStoria::Badge() const { return Right("0000" + TxtNumeroBadge.Text(), 4); }
+std::string FrmViewStoria::Badge() const { return RightChars("0000" + TxtNumeroBadge.Text(), 4); }
 
 bool FrmViewStoria::ControllaData(const std::string& data) const {
     if (data.empty()) return true;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/utf8.h"
+
 namespace vc::cp1252 {
 namespace {
 
@@ -13,21 +15,6 @@ constexpr std::array<char32_t, 32> kHigh = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
 };
-
-void appendUtf8(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
-
-bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // Decodes the character at text[i], advancing i past it; -1 (with i past one byte) when the
 // bytes there are not well-formed UTF-8 (overlong forms and surrogates included).
@@ -55,7 +42,7 @@ long decodeOne(std::string_view text, std::size_t& i) {
     }
     for (std::size_t k = 1; k <= extra; ++k) {
         const auto b = static_cast<unsigned char>(text[i + k]);
-        if (!isContinuation(b)) {
+        if (!utf8::isContinuation(text[i + k])) {
             ++i;
             return -1;
         }
@@ -87,7 +74,7 @@ int codeOf(char32_t ch) {
 std::string toUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (char b : bytes) appendUtf8(out, charOf(static_cast<unsigned char>(b)));
+    for (char b : bytes) utf8::append(out, charOf(static_cast<unsigned char>(b)));
     return out;
 }
 

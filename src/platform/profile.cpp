@@ -3,23 +3,38 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "platform/cp1252.h"
 #include "platform/safe_file.h"
+#include "platform/utf16le.h"
 
 namespace vc::profile {
 namespace {
 
-// One line of the file with its own ending ("\r\n", "\n" or "" on a last line without one),
-// so a rewrite gives back every untouched line byte for byte.
+// How the file stores its characters. An editor's "Unicode" (UTF-16LE) and "UTF-8" save a mark
+// first; a file without one is code page 1252.
+enum class Encoding { Ansi, Utf8, Utf16Le };
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+
+// One line of the file with its own ending ("\r\n", "\n", "\r", "\r\r\n" or "" on a last line
+// without one), so a rewrite gives back every untouched line byte for byte.
 struct Line {
     std::string text;
     std::string eol;
 };
 
-constexpr const char* kNewLine = "\r\n";
+// The file as lines: code page 1252 bytes in an Ansi file, UTF-8 in the others.
+struct Text {
+    Encoding encoding = Encoding::Ansi;
+    std::vector<Line> lines;
+    std::string eol = "\r\n";  // what a new line ends with: the file's first line end
+};
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -48,36 +63,72 @@ std::optional<std::string> readFile(const std::string& file) {
     return std::move(r.content);
 }
 
-std::vector<Line> splitLines(const std::string& content) {
+// Lines end at CR, LF or CR LF, as the old platform read them. A CR doubled before the LF (a file
+// converted twice) is one ending, so a new line takes the same.
+std::vector<Line> splitLines(std::string_view content) {
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start < content.size()) {
-        const std::size_t lf = content.find('\n', start);
-        if (lf == std::string::npos) {
-            lines.push_back({content.substr(start), ""});
+        const std::size_t end = content.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.push_back({std::string(content.substr(start)), ""});
             break;
         }
-        const bool cr = lf > start && content[lf - 1] == '\r';
-        const std::size_t end = cr ? lf - 1 : lf;
-        lines.push_back({content.substr(start, end - start), cr ? "\r\n" : "\n"});
-        start = lf + 1;
+        std::size_t n = 1;
+        if (content.compare(end, 3, "\r\r\n") == 0) n = 3;
+        else if (content.compare(end, 2, "\r\n") == 0) n = 2;
+        lines.push_back({std::string(content.substr(start, end - start)), std::string(content.substr(end, n))});
+        start = end + n;
     }
     return lines;
 }
 
-std::string joinLines(const std::vector<Line>& lines) {
-    std::string out;
-    for (const Line& l : lines) out += l.text + l.eol;
-    return out;
+Text decode(std::string_view bytes) {
+    Text t;
+    std::string body;
+    if (bytes.starts_with(kUtf16LeMark)) {
+        t.encoding = Encoding::Utf16Le;
+        body = utf16le::toUtf8(bytes.substr(kUtf16LeMark.size()));
+    } else if (bytes.starts_with(kUtf8Mark)) {
+        t.encoding = Encoding::Utf8;
+        body = bytes.substr(kUtf8Mark.size());
+    } else {
+        body = bytes;
+    }
+    t.lines = splitLines(body);
+    const auto ended = std::find_if(t.lines.begin(), t.lines.end(), [](const Line& l) { return !l.eol.empty(); });
+    if (ended != t.lines.end()) t.eol = ended->eol;
+    return t;
 }
 
-// The name of a "[Section]" line.
+std::string encode(const Text& t) {
+    std::string body;
+    for (const Line& l : t.lines) body += l.text + l.eol;
+    switch (t.encoding) {
+        case Encoding::Utf8:
+            return std::string(kUtf8Mark) + body;
+        case Encoding::Utf16Le:
+            return std::string(kUtf16LeMark) + utf16le::fromUtf8(body);
+        case Encoding::Ansi:
+            break;
+    }
+    return body;
+}
+
+// Names and values cross this API as cp1252 bytes; a file with a mark holds them as UTF-8.
+std::string inFile(const Text& t, std::string_view cp1252) {
+    return t.encoding == Encoding::Ansi ? std::string(cp1252) : cp1252::toUtf8(cp1252);
+}
+std::string fromFile(const Text& t, std::string_view text) {
+    return t.encoding == Encoding::Ansi ? std::string(text) : cp1252::fromUtf8(text);
+}
+
+// The name of a "[Section]" line. A header that lost its "]" still names its section.
 std::optional<std::string_view> sectionOf(std::string_view line) {
     line = trim(line);
     if (line.empty() || line.front() != '[') return std::nullopt;
     const std::size_t close = line.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    return trim(line.substr(1, close - 1));
+    return trim(line.substr(1, close == std::string_view::npos ? close : close - 1));
 }
 
 bool isComment(std::string_view line) {
@@ -98,6 +149,21 @@ std::optional<Entry> entryOf(std::string_view line) {
     return Entry{trim(line.substr(0, eq)), trim(line.substr(eq + 1))};
 }
 
+// A value in double or single quotes reads without them.
+std::string_view unquoted(std::string_view value) {
+    const bool quoted =
+        value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    return quoted ? value.substr(1, value.size() - 2) : value;
+}
+
+std::optional<std::size_t> findSection(const std::vector<Line>& lines, std::string_view section) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto name = sectionOf(lines[i].text);
+        if (name && sameName(*name, section)) return i;
+    }
+    return std::nullopt;
+}
+
 // Where a section and one of its keys stand in the file.
 struct Place {
     std::optional<std::size_t> section;  // its "[...]" line
@@ -105,15 +171,12 @@ struct Place {
     std::optional<std::size_t> key;
 };
 
-Place locate(const std::vector<Line>& lines, const std::string& section, const std::string& key) {
+// 'section' and 'key' as the file holds them (inFile).
+Place locate(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
     Place place;
-    std::size_t i = 0;
-    for (; i < lines.size(); ++i) {
-        const auto name = sectionOf(lines[i].text);
-        if (name && sameName(*name, section)) break;
-    }
-    if (i == lines.size()) return place;
-    place.section = i;
+    place.section = findSection(lines, section);
+    if (!place.section) return place;
+    std::size_t i = *place.section;
     place.end = i + 1;
     for (++i; i < lines.size() && !sectionOf(lines[i].text); ++i) {
         if (trim(lines[i].text).empty()) continue;
@@ -128,19 +191,22 @@ std::optional<std::string> lookup(const std::string& section, const std::string&
                                   const std::string& file) {
     const auto content = readFile(file);
     if (!content) return std::nullopt;
-    const std::vector<Line> lines = splitLines(*content);
-    const Place place = locate(lines, section, key);
+    const Text t = decode(*content);
+    const Place place = locate(t.lines, inFile(t, section), inFile(t, key));
     if (!place.key) return std::nullopt;
-    std::string_view value = entryOf(lines[*place.key].text)->value;
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    return std::string(value);
+    return fromFile(t, unquoted(entryOf(t.lines[*place.key].text)->value));
 }
 
 // Inserts a line before 'at', ending the line before it first when it was the file's last
 // line without an ending.
-void insertLine(std::vector<Line>& lines, std::size_t at, std::string text) {
-    if (at > 0 && lines[at - 1].eol.empty()) lines[at - 1].eol = kNewLine;
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), kNewLine});
+void insertLine(Text& t, std::size_t at, std::string text) {
+    if (at > 0 && t.lines[at - 1].eol.empty()) t.lines[at - 1].eol = t.eol;
+    t.lines.insert(t.lines.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), t.eol});
+}
+
+bool fail(std::string* why, std::string cause) {
+    if (why) *why = std::move(cause);
+    return false;
 }
 
 }  // namespace
@@ -167,24 +233,44 @@ std::optional<std::string> problem(const std::string& file) {
     return std::move(r.why);
 }
 
+SectionState sectionState(const std::string& section, const std::string& file, std::string* why) {
+    safe_file::ReadResult r = safe_file::read(file, ProfileLimit);
+    switch (r.status) {
+        case safe_file::ReadResult::Status::Missing:
+            return SectionState::MissingFile;
+        case safe_file::ReadResult::Status::Unusable:
+            if (why) *why = std::move(r.why);
+            return SectionState::Unusable;
+        case safe_file::ReadResult::Status::Read:
+            break;
+    }
+    const Text t = decode(r.content);
+    if (findSection(t.lines, inFile(t, section))) return SectionState::Found;
+    const bool blank = std::all_of(t.lines.begin(), t.lines.end(), [](const Line& l) { return trim(l.text).empty(); });
+    return blank ? SectionState::Blank : SectionState::Absent;
+}
+
 bool writeString(const std::string& section, const std::string& key, const std::string& value,
-                 const std::string& file, std::optional<unsigned> mode) {
+                 const std::string& file, std::optional<unsigned> mode, std::string* why) {
     // An existing file that cannot be read must not be replaced by one holding only this key.
     safe_file::ReadResult old = safe_file::read(file, ProfileLimit);
-    if (old.status == safe_file::ReadResult::Status::Unusable) return false;
-    if (old.status == safe_file::ReadResult::Status::Read && ::access(file.c_str(), W_OK) != 0) return false;
-    std::vector<Line> lines = splitLines(old.content);
-    const Place place = locate(lines, section, key);
-    const std::string entry = key + "=" + value;
+    if (old.status == safe_file::ReadResult::Status::Unusable) return fail(why, old.why);
+    if (old.status == safe_file::ReadResult::Status::Read && ::access(file.c_str(), W_OK) != 0)
+        return fail(why, safe_file::cause(errno));
+    Text t = decode(old.content);
+    const Place place = locate(t.lines, inFile(t, section), inFile(t, key));
+    const std::string assigned = "=" + inFile(t, value);
     if (place.key) {
-        lines[*place.key].text = entry;
+        // The key keeps the spelling it has in the file.
+        std::string& line = t.lines[*place.key].text;
+        line = std::string(entryOf(line)->key) + assigned;
     } else if (place.section) {
-        insertLine(lines, place.end, entry);
+        insertLine(t, place.end, inFile(t, key) + assigned);
     } else {
-        insertLine(lines, lines.size(), "[" + section + "]");
-        insertLine(lines, lines.size(), entry);
+        insertLine(t, t.lines.size(), "[" + inFile(t, section) + "]");
+        insertLine(t, t.lines.size(), inFile(t, key) + assigned);
     }
-    return safe_file::replace(file, joinLines(lines), mode);
+    return safe_file::replace(file, encode(t), mode, why);
 }
 
 }  // namespace vc::profile

@@ -61,9 +61,7 @@ bool CodiceValido(const std::string& testo) {
 }
 
 // The location is stored as exactly 8 characters, cut or filled with blanks.
-std::string Situato(const std::string& testo) {
-    return cp1252::toUtf8(Left(cp1252::fromUtf8(testo) + std::string(8, ' '), 8));
-}
+std::string Situato(const std::string& testo) { return LeftChars(testo + std::string(8, ' '), 8); }
 
 }  // namespace
 

@@ -11,7 +11,7 @@
 #include "core/main/frm_wait.h"
 #include "core/main/main_status.h"
 #include "core/schedule/imparziale.h"
-#include "core/settings/settings_file.h"
+#include "core/settings/utenti_presenti.h"
 #include "platform/layout.h"
 #include "readers_admin/comandi_lettore.h"
 #include "readers_admin/linea_libera.h"
@@ -168,7 +168,7 @@ void FrmFunzAgg::Command5_Click() {
     ApriSitoDb(Data1, "Presenti");
     AzzeraPresenti(app_);
     app_.imp.UtentiPresenti = 0;
-    ScriviImpostazione(app_.file("Accessi.ini"), "Utenti", "0");
+    ScriviUtenti(app_);
     ContaPresenti(app_).setCaption("0");
     RigaDiStato(app_).setCaption("");
     Command5.setPicture(Image1.Picture);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "core/main/frm_main.h"
+#include "core/schedule/imparziale.h"
 #include "core/settings/frm_prog_setup.h"
 #include "platform/profile.h"
 #include "support/fakes.h"
@@ -172,9 +175,97 @@ TEST_F(SettingsWindow, FileThatCannotBeWrittenIsReported) {
     const auto ini = s.site.file("Accessi.ini");
     std::filesystem::remove(ini);
     std::filesystem::create_directory(ini);  // no file can be written in its place
-    s.dialogs.expectMsg("Impossibile scrivere il file " + ini + ".", mb::Critical, "Errore");
+    w.Text2.setText("5");
+    s.dialogs.expectMsg("Impossibile scrivere il file " + ini + ": è una cartella.", mb::Critical, "Errore");
     w.Command1.click();
     EXPECT_TRUE(s.app().isLoaded(FrmProgSetup::kName));
+    EXPECT_EQ(s.app().imp.TempoPolling, 10);
+}
+
+// Loading the window again read the file straight into the settings the station runs on: a file
+// turned into a pipe set polling, the board, the beep and the bands to their defaults.
+TEST_F(SettingsWindow, AReReadThatFindsNoSettingsKeepsThoseInUse) {
+    struct Caso {
+        const char* nome;
+        std::function<void(const std::string& file)> guasta;
+        const char* motivo;
+        bool salvabile;  // a save writes a file there
+    } casi[] = {
+        {"a pipe", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "è una pipe", false},
+        {"a folder", [](const std::string& f) { std::filesystem::create_directory(f); }, "è una cartella", false},
+        {"another section only", [](const std::string& f) { std::ofstream(f) << "[Altro]\r\nPolling=1\r\n"; },
+         "non contiene la sezione [Impostazioni]", true},
+        {"gone", [](const std::string&) {}, "non esiste", true},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        test::Station st;
+        st.setting("SchedaK-880", "Si");
+        st.setting("FasceOrarie", "Si");
+        st.setting("Beep", "No");
+        st.start();
+        const Impostazioni prima = st.app().imp;
+        st.app().form<FrmProgSetup>().Unload();  // the next touch loads it again
+        const std::string file = st.site.file("Accessi.ini");
+        std::filesystem::remove(file);
+        c.guasta(file);
+        st.dialogs.expectMsg("Impossibile leggere il file delle impostazioni " + file + ": " + c.motivo +
+                                 ". Restano in uso le impostazioni attuali.",
+                             mb::Critical, "Attenzione");
+        auto& w = st.app().form<FrmProgSetup>();
+        const Impostazioni& imp = st.app().imp;
+        EXPECT_EQ(imp.TempoPolling, 10);
+        EXPECT_TRUE(imp.SchedaK880 && imp.UsaFasceOrarie && imp.FlagQuattroCifre);
+        EXPECT_FALSE(imp.FlagBeep);
+        EXPECT_EQ(imp.PortaSeriale, 1);
+        EXPECT_EQ(imp.OrarioInizio1, prima.OrarioInizio1);
+        EXPECT_EQ(w.Text2.Text(), "10");
+        EXPECT_EQ(w.Check1.Value(), 1);
+
+        w.Text2.setText("5");
+        if (!c.salvabile) {
+            st.dialogs.expectMsg("Impossibile scrivere il file " + file + ": " + c.motivo + ".", mb::Critical,
+                                 "Errore");
+        }
+        w.Command1.click();
+        EXPECT_EQ(imp.TempoPolling, c.salvabile ? 5 : 10);
+        EXPECT_EQ(st.app().isLoaded(FrmProgSetup::kName), !c.salvabile);
+        if (c.salvabile) {
+            EXPECT_EQ(profile::read("Impostazioni", "Polling", "?", 10, file), "5");
+        }
+    }
+}
+
+// A file the station could not read at start-up is left as it was, the count of people inside
+// included, until the operator saves the settings over it.
+TEST_F(SettingsWindow, ASaveOverAFileNotReadAtStartUpWritesTheCountLeftWaiting) {
+    const std::string file = s.site.file("Accessi.ini");
+    std::ofstream(file, std::ios::trunc) << "[Altro]\r\nNota=x\r\n";
+    s.sql("INSERT INTO presenti (NumeroBadge) VALUES ('0007')");
+    s.dialogs.expectMsg("Impossibile leggere il file delle impostazioni " + file +
+                            ": non contiene la sezione [Impostazioni]. Il programma parte con le impostazioni "
+                            "predefinite e non scrive il file finché le impostazioni non vengono salvate.",
+                        mb::Critical, "Attenzione");
+    s.dialogs.expectMsg("Porta seriale 0 non funzionante.", mb::Critical, "Attenzione");
+    s.dialogs.expectMsg(ImparzialeImpossibile, mb::Critical, "Errore");
+    auto& m = static_cast<FrmMain&>(s.start());
+    EXPECT_EQ(test::readFile(file), "[Altro]\r\nNota=x\r\n");
+    EXPECT_TRUE(m.Label10.Visible());
+
+    auto& w = s.app().form<FrmProgSetup>();
+    w.Text2.setText("10");
+    w.Text4.setText("1");
+    w.text1.setText("300H");
+    for (int i = 0; i < 3; ++i) {
+        w.Text5[i].setText("##:##");
+        w.Text6[i].setText("##:##");
+    }
+    w.Text9.setText("12:00");
+    salvaAccettato(w);
+    EXPECT_EQ(chiave("Polling"), "10");
+    EXPECT_EQ(chiave("Utenti"), "1");
+    EXPECT_EQ(profile::read("Altro", "Nota", "?", 10, file), "x");
+    EXPECT_FALSE(m.Label10.Visible());
 }
 
 TEST_F(SettingsWindow, ControlsReadFromOutsideLoadTheWindowHidden) {

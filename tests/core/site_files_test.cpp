@@ -14,6 +14,7 @@
 #include "core/schedule/imparziale.h"
 #include "core/schedule/uscite_temporizzate.h"
 #include "core/settings/settings_file.h"
+#include "core/settings/utenti_presenti.h"
 #include "support/fakes.h"
 #include "support/fifo_watch.h"
 
@@ -30,7 +31,8 @@ std::string illeggibile(const std::string& file, const std::string& why) {
 
 std::string impostazioniIlleggibili(const std::string& file, const std::string& why) {
     return "Impossibile leggere il file delle impostazioni " + file + ": " + why +
-           ". Il programma parte con le impostazioni predefinite.";
+           ". Il programma parte con le impostazioni predefinite e non scrive il file finché le impostazioni non "
+           "vengono salvate.";
 }
 
 FrmMain& avvia(test::Station& s) { return static_cast<FrmMain&>(s.start()); }
@@ -93,7 +95,9 @@ TEST(SiteFiles, APipeUnderAnySiteFileNameNeitherHangsTheProgramNorIsOpened) {
     }
 }
 
-// A settings file that could not be read gave the defaults with no word but the serial port's.
+// A settings file that could not be read, or held no section the station could read, gave the
+// defaults with no word but the serial port's; the first count of people inside was then written
+// into it as a section of its own.
 TEST(SiteFiles, AnUnreadableSettingsFileIsReportedAtStartUpAndTheDefaultsApply) {
     struct Caso {
         const char* nome;
@@ -122,6 +126,24 @@ TEST(SiteFiles, AnUnreadableSettingsFileIsReportedAtStartUpAndTheDefaultsApply) 
              return ::geteuid() == 0 && ::lchown(f.c_str(), 4242, 4242) == 0;
          },
          "è un collegamento simbolico creato da un altro utente"},
+        {"another section only",
+         [](auto& f) {
+             std::ofstream(f) << "[Altro]\r\nSeriale=1\r\n";
+             return true;
+         },
+         "non contiene la sezione [Impostazioni]"},
+        {"keys without their section",
+         [](auto& f) {
+             std::ofstream(f) << "Seriale=1\r\nPolling=10\r\n";
+             return true;
+         },
+         "non contiene la sezione [Impostazioni]"},
+        {"UTF-16 big-endian, a form the old platform did not write",
+         [](auto& f) {
+             std::ofstream(f, std::ios::binary) << std::string("\xFE\xFF\0[\0I\0m\0p\0]\0\r\0\n", 16);
+             return true;
+         },
+         "non contiene la sezione [Impostazioni]"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -132,10 +154,17 @@ TEST(SiteFiles, AnUnreadableSettingsFileIsReportedAtStartUpAndTheDefaultsApply) 
         s.dialogs.expectMsg(impostazioniIlleggibili(file, c.motivo), mb::Critical, "Attenzione");
         s.dialogs.expectMsg("Porta seriale 0 non funzionante.", mb::Critical, "Attenzione");
         s.dialogs.expectMsg(ImparzialeImpossibile, mb::Critical, "Errore");
-        avvia(s);
+        FrmMain& m = avvia(s);
         EXPECT_TRUE(s.app().imp.FlagImparziale);
-        // Nothing is written over a file that could not be read.
-        EXPECT_FALSE(ScriviImpostazione(file, "Utenti", "3"));
+        // Nothing is written over it, and the count that could not be written stays on the window.
+        const std::string prima = fs::is_regular_file(file) ? test::readFile(file) : "";
+        s.app().imp.UtentiPresenti = 3;
+        ScriviUtenti(s.app());
+        EXPECT_EQ(fs::is_regular_file(file) ? test::readFile(file) : "", prima);
+        EXPECT_TRUE(m.Label10.Visible());
+        EXPECT_EQ(m.Label10.Caption(), "PRESENTI (3) NON SCRITTI in " + file +
+                                           ": il file non è stato letto all'avvio; sarà scritto dopo il salvataggio "
+                                           "delle impostazioni");
     }
 }
 

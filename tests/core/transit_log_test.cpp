@@ -72,6 +72,25 @@ TEST(PresenceAtStartUp, TheCountFollowsTheTableOfPeopleInside) {
     EXPECT_EQ(profile::read("Impostazioni", "Utenti", "?", 10, s.site.file("Accessi.ini")), "2");
 }
 
+// A refused write of the count was silent: the file kept 0 with two people inside.
+TEST_F(Presence, ACountTheFileRefusesStaysOnTheWindowUntilTheNextChangeWritesIt) {
+    const std::string file = s.site.file("Accessi.ini");
+    const std::string impostazioni = test::readFile(file);
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    ScriviTransito(s.app(), "0012", "Rossi", "Mario", 1, "INGRESSO", "In", 1);
+    ScriviTransito(s.app(), "0013", "Verdi", "Anna", 1, "INGRESSO", "In", 1);
+    const Label& avviso = s.app().form<FrmMain>().Label10;
+    EXPECT_TRUE(avviso.Visible());
+    EXPECT_EQ(avviso.Caption(), "PRESENTI (2) NON SCRITTI in " + file + ": è una cartella");
+
+    std::filesystem::remove(file);
+    std::ofstream(file, std::ios::binary) << impostazioni;
+    ScriviTransito(s.app(), "0012", "Rossi", "Mario", 2, "USCITA  ", "Out", 0);
+    EXPECT_EQ(utenti(), "1");
+    EXPECT_FALSE(avviso.Visible());
+}
+
 TEST_F(Presence, CountIsNotClampedAtZero) {
     s.sql("INSERT INTO presenti (NumeroBadge) VALUES ('0007')");
     EXPECT_FALSE(controllo_antipassback(s.app(), "0007", 0));

@@ -22,7 +22,9 @@ std::vector<std::string> Seeds() {
          {shipped, std::string("[Impostazioni]\r\n  Polling = 500 \r\nPorta=2\n[ Altra ]\nPOLLING=9\r\n"),
           std::string("[S]\r\nA=\"  due  parole \"\r\nB=\"aperta\r\nC=\t x y \t\r\nD=\r\nE=a=b\r\n;F=commento\r\n"),
           std::string("[S]\r\nA=1\r\n\r\n\r\n[T]\r\nB=2\r\n"), std::string("[S]\nA=1"), std::string("[S]\n[T]\n"),
-          std::string("; solo un commento\r\n"), std::string()})
+          std::string("; solo un commento\r\n"), std::string("\xFF\xFE[\0S\0]\0\r\0\n\0K\0=\0" "1\0\r\0\n\0", 22),
+          std::string("\xEF\xBB\xBF[S]\r\nK=1\r\n"), std::string("[S]\rA=1\rK='2'\r"), std::string("[S\r\r\nA=1\r\r\n"),
+          std::string()})
         for (auto [sezione, chiave] : chiavi)
             seeds.push_back(Seed().chunk(sezione).chunk(chiave).chunk("750").chunk("Impostazioni").chunk("Seriale")
                                 .byte(10).rest(contenuto));
@@ -47,7 +49,8 @@ bool SameName(std::string a, std::string b) {
 // Names and values a program writes: one line each (no CR, no LF), a key that is not a comment,
 // a section or an assignment, a value without blanks around it or quotes that reading takes away.
 bool Scrivibile(const std::string& sezione, const std::string& chiave, const std::string& valore) {
-    const bool quotato = valore.size() >= 2 && valore.front() == '"' && valore.back() == '"';
+    const bool quotato =
+        valore.size() >= 2 && (valore.front() == '"' || valore.front() == '\'') && valore.back() == valore.front();
     const std::size_t primo = chiave.find_first_not_of(" \t");
     const char inizio = primo == std::string::npos ? '\0' : chiave[primo];
     return !Has(sezione, "\r\n]") && !Has(chiave, "\r\n=") && !Has(valore, "\r\n") && Trimmed(valore) && !quotato &&

@@ -102,6 +102,13 @@ TEST_F(HistoryWindow, FiltersBecomeOneQuery) {
          },
          " WHERE (numerobadge = '2345') AND " + kOggi + " AND nota <> 'OffLine'", "f",
          "Storico del periodo 10/12/2026 - 10/12/2026 Badge 2345"},
+        {"a badge cut by characters, not bytes",
+         [](FrmViewStoria& w, test::ScriptedDialogs&) {
+             w.OptSelSocio[1].click();
+             w.TxtNumeroBadge.type("\xC3\xA9" "123\r");
+         },
+         " WHERE (numerobadge = '\xC3\xA9" "123') AND " + kOggi + " AND nota <> 'OffLine'", "",
+         "Storico del periodo 10/12/2026 - 10/12/2026 Badge \xC3\xA9" "123"},
         {"a quote in the badge is only text",
          [](FrmViewStoria& w, test::ScriptedDialogs&) {
              w.OptSelSocio[1].click();

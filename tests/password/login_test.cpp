@@ -90,6 +90,35 @@ TEST(Login, RightPasswordAtTheSecondTryGrants) {
     EXPECT_FALSE(m.Visible());
 }
 
+// "pswaccessi.txt" as the old platform's editors and tools leave it still holds its password.
+TEST(Login, PasswordFilesAsTheOldPlatformLeavesThemGrantTheirPassword) {
+    const std::string abc = "\xB0\xB0\xB0" "bdf" "\xA7\xA7\xA7";
+    const struct {
+        const char* nome;
+        std::string testo;
+    } casi[] = {
+        {"CR LF", "[Varcanto]\r\nFile=" + abc + "\r\n"},
+        {"CR alone", "[Varcanto]\rFile=" + abc + "\r"},
+        {"CR CR LF", "[Varcanto]\r\r\nFile=" + abc + "\r\r\n"},
+        {"UTF-16LE with its mark", test::utf16le("[Varcanto]\r\nFile=" + abc + "\r\n")},
+        {"UTF-8 with its mark",
+         "\xEF\xBB\xBF[Varcanto]\r\nFile=\xC2\xB0\xC2\xB0\xC2\xB0" "bdf" "\xC2\xA7\xC2\xA7\xC2\xA7\r\n"},
+        {"a header without its ]", "[Varcanto\r\nFile=" + abc + "\r\n"},
+        {"in single quotes", "[Varcanto]\r\nFile='" + abc + "'\r\n"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        test::Station s;
+        std::ofstream(s.site.file("pswaccessi.txt"), std::ios::binary | std::ios::trunc) << c.testo;
+        auto& m = static_cast<FrmMain&>(s.start());
+        m.Show();
+        digita(s, {"abc"});
+        m.Command2.click();
+        EXPECT_TRUE(s.app().AccessoConsentito);
+        EXPECT_EQ(s.app().PasswordCorrente, "abc");
+    }
+}
+
 TEST(Login, ClosingTheDialogRefuses) {
     test::Station s;
     salvaPassword(s, "abc");

@@ -89,7 +89,7 @@ TEST_F(Profile, ReplacingAValueKeepsEveryOtherLineByteForByte) {
     file(before);
     ASSERT_TRUE(writeString("impostazioni", "Polling", "750", path));
     EXPECT_EQ(content(), "; impostazioni della stazione\r\n[Impostazioni]\r\nIndirizzo=2F8\r\n"
-                         "Polling=750\n  ; tempo in ms\r\nRitardo=3\r\n\r\n[Altro]\nPolling=1\r\n");
+                         "polling=750\n  ; tempo in ms\r\nRitardo=3\r\n\r\n[Altro]\nPolling=1\r\n");
     EXPECT_EQ(get("Altro", "Polling"), "1");
 }
 
@@ -102,14 +102,95 @@ TEST_F(Profile, ANewKeyGoesAtTheEndOfItsSection) {
     const Case cases[] = {
         {"before the blank lines", "[S]\r\nA=1\r\n\r\n\r\n[T]\r\nB=2\r\n",
          "[S]\r\nA=1\r\nK=v\r\n\r\n\r\n[T]\r\nB=2\r\n"},
-        {"after a last line without ending", "[S]\nA=1", "[S]\nA=1\r\nK=v\r\n"},
-        {"right after an empty section", "[S]\n[T]\n", "[S]\nK=v\r\n[T]\n"},
+        {"after a last line without ending", "[S]\nA=1", "[S]\nA=1\nK=v\n"},
+        {"right after an empty section", "[S]\n[T]\n", "[S]\nK=v\n[T]\n"},
     };
     for (const auto& c : cases) {
         file(c.before);
         ASSERT_TRUE(writeString("S", "K", "v", path)) << c.name;
         EXPECT_EQ(content(), c.after) << c.name;
     }
+}
+
+// A file saved by an editor's "Unicode", with 'extra' appended as UTF-16LE bytes already.
+std::string utf16(const std::string& latin1, const std::string& extra = "") { return test::utf16le(latin1) + extra; }
+
+TEST_F(Profile, ReadsTheFormsTheOldPlatformRead) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* key;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"UTF-16LE, a character of the code page", utf16("[S]\r\nK=caff", std::string("\xE8\0\r\0\n\0", 6)), "K",
+         "caff\xE8"},
+        {"UTF-16LE, a character the code page lacks", utf16("[S]\r\nK=", std::string("\x92\x21", 2)), "K", "?"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF[S]\r\nK=caff\xC3\xA8\r\n", "K", "caff\xE8"},
+        {"CR alone", "[S]\rA=1\rK=2\r", "K", "2"},
+        {"CR CR LF", "[S]\r\r\nK=TESS\r\r\nA=1\r\r\n", "K", "TESS"},
+        {"a header without its ]", "[S\r\nK=v\r\n", "K", "v"},
+        {"single quotes", "[S]\r\nK= '08:00' \r\n", "K", "08:00"},
+        {"quotes that do not match", "[S]\r\nK='08:00\"\r\n", "K", "'08:00\""},
+    };
+    for (const auto& c : cases) {
+        file(c.content);
+        EXPECT_EQ(get("S", c.key), c.value) << c.name;
+    }
+}
+
+// Each write read back byte for byte: the file keeps its encoding, its line ends and the
+// spelling of a key already there.
+TEST_F(Profile, AWriteKeepsTheFilesOwnForm) {
+    // "-> " then a character past U+FFFF (a surrogate pair) and a lone surrogate, in UTF-16LE.
+    const std::string altro = std::string("\x92\x21 \0\x3D\xD8\x00\xDE\x00\xD8\r\0\n\0", 14);
+    struct Case {
+        const char* name;
+        std::string before;
+        const char* key;
+        const char* value;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"UTF-16LE, a value replaced", utf16("[S]\r\nutenti=3\r\n;", altro), "Utenti", "13",
+         utf16("[S]\r\nutenti=13\r\n;", altro)},
+        {"UTF-16LE, a key added", utf16("[S]\r\nA=1\r\n"), "Utenti", "13", utf16("[S]\r\nA=1\r\nUtenti=13\r\n")},
+        {"UTF-16LE, a value outside ASCII", utf16("[S]\r\n"), "K", "\xB0", utf16("[S]\r\nK=\xB0\r\n")},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF[S]\r\nK=1\r\n", "K", "\xB0", "\xEF\xBB\xBF[S]\r\nK=\xC2\xB0\r\n"},
+        {"CR alone", "[S]\rA=1\rK=2\r", "K", "3", "[S]\rA=1\rK=3\r"},
+        {"CR alone, a key added", "[S]\rA=1", "K", "v", "[S]\rA=1\rK=v\r"},
+        {"CR CR LF, a key added", "[S]\r\r\nA=1\r\r\n", "K", "v", "[S]\r\r\nA=1\r\r\nK=v\r\r\n"},
+        {"a header without its ]", "[S\r\nA=1\r\n", "K", "v", "[S\r\nA=1\r\nK=v\r\n"},
+        {"a key in another case", "[S]\r\n  fileTESSARO = 'X'\r\n", "FileTessaro", "Y", "[S]\r\nfileTESSARO=Y\r\n"},
+    };
+    for (const auto& c : cases) {
+        file(c.before);
+        ASSERT_TRUE(writeString("S", c.key, c.value, path)) << c.name;
+        EXPECT_EQ(content(), c.after) << c.name;
+    }
+}
+
+TEST_F(Profile, SectionStateTellsWhatTheFileHolds) {
+    struct Case {
+        const char* name;
+        std::string content;
+        SectionState state;
+    } cases[] = {
+        {"the section", "; nota\r\n[impostazioni]\r\n", SectionState::Found},
+        {"the section in UTF-16LE", utf16("[Impostazioni]\r\n"), SectionState::Found},
+        {"another section", "[Altro]\r\nPolling=10\r\n", SectionState::Absent},
+        {"keys without a section", "Polling=10\r\n", SectionState::Absent},
+        {"blanks and line ends", " \r\n\t\n", SectionState::Blank},
+        {"nothing", "", SectionState::Blank},
+    };
+    for (const auto& c : cases) {
+        file(c.content);
+        EXPECT_EQ(sectionState("Impostazioni", path), c.state) << c.name;
+    }
+    EXPECT_EQ(sectionState("Impostazioni", dir.file("nessuno.ini")), SectionState::MissingFile);
+    std::string why;
+    EXPECT_EQ(sectionState("Impostazioni", dir.path(), &why), SectionState::Unusable);
+    EXPECT_FALSE(why.empty());
 }
 
 TEST_F(Profile, WriteCreatesTheFileAndTheSection) {

@@ -285,6 +285,20 @@ TEST_F(ReadersWindow, EditSkipsItsOwnRowAndCancelReturnsToTheRowShown) {
     EXPECT_TRUE(w.Command7.Enabled());
 }
 
+// The location went through the code page to be cut, so a character outside it was stored as "?".
+TEST_F(ReadersWindow, TheLocationIsCutAndFilledByCharacters) {
+    righe(1);
+    auto& w = apri();
+    w.Command4.click();
+    w.Text3.setText("Citt\xC3\xA0\xE2\x86\x92" "1234");  // "Città→1234"
+    w.Command4.click();
+    EXPECT_EQ(lettori()[0][1].second.str(), "Citt\xC3\xA0\xE2\x86\x92" "12");
+    w.Command4.click();
+    w.Text3.setText("\xC3\xA8");
+    w.Command4.click();
+    EXPECT_EQ(lettori()[0][1].second.str(), "\xC3\xA8       ");
+}
+
 TEST_F(ReadersWindow, DeleteAsksAndShowsTheFirstRowOrTheEmptyState) {
     righe(3);
     auto& w = apri();

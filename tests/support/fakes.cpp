@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <ctime>
 
 #include "app/register_forms.h"
@@ -129,6 +130,17 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+std::string readFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string utf16le(const std::string& latin1) {
+    std::string out = "\xFF\xFE";
+    for (char c : latin1) out += std::string{c, '\0'};
+    return out;
 }
 
 Station::Station() {

@@ -189,6 +189,12 @@ private:
     std::string path_;
 };
 
+// The bytes of a file; "" when it cannot be read.
+std::string readFile(const std::string& file);
+// A text as an editor's "Unicode" saves it on the old platform: the UTF-16LE mark, then each byte
+// of 'latin1' (ASCII and codes 160-255) as its code unit.
+std::string utf16le(const std::string& latin1);
+
 // A station on a fresh site folder built from the shipped template, with every window
 // registered and the fakes above in place of the machine.
 class Station {

@@ -7,7 +7,7 @@
 #include "core/link/reader_link.h"
 #include "core/main/main_status.h"
 #include "core/log/transiti_sospesi.h"
-#include "core/settings/settings_file.h"
+#include "core/settings/utenti_presenti.h"
 #include "platform/cp1252.h"
 
 namespace vc {
@@ -40,10 +40,6 @@ Recordset& Tabella(App& app, Data& d, const char* tabella) {
         d.Refresh();
     }
     return *d.recordset();
-}
-
-void ScriviUtenti(App& app) {
-    ScriviImpostazione(app.file("Accessi.ini"), "Utenti", Num(app.imp.UtentiPresenti));
 }
 
 // The site database through the main window's "transiti" control; null when it cannot be opened.

@@ -13,7 +13,6 @@
 #include "core/schedule/uscite_temporizzate.h"
 #include "core/settings/settings_file.h"
 #include "platform/layout.h"
-#include "platform/profile.h"
 #include "platform/safe_file.h"
 
 namespace vc {
@@ -57,6 +56,7 @@ FrmMain::FrmMain(App& app) : Form(app, kName), app_(app) {
         {Shape2, {516, 284, 104, 32}},
         {Label8, {230, 330, 390, 28}},
         {Label9, {20, 290, 360, 36}},
+        {Label10, {230, 362, 390, 70}},
     });
     Label7.fontSize = 22;
     Label7.bold = true;
@@ -67,9 +67,11 @@ FrmMain::FrmMain(App& app) : Form(app, kName), app_(app) {
     Label4.fontSize = 16;
     Label4.bold = true;
     Label4.alignment = 2;
-    Label9.setForeColor(colour::Red);
-    Label9.bold = true;
-    Label9.setVisible(false);
+    for (Label* avviso : {&Label9, &Label10}) {
+        avviso->setForeColor(colour::Red);
+        avviso->bold = true;
+        avviso->setVisible(false);
+    }
 
     for (int i = 0; i < Image1.size(); ++i) {
         Image1[i].Picture = fotogramma(i);
@@ -223,13 +225,17 @@ void FrmMain::Timer5_Timer() {
     TabelleNonLegate(tabelle);
 }
 
-// A settings file that cannot be read gives every setting its default, as a missing one does;
-// the operator is told which file and why before the defaults take effect.
+// A settings file that cannot be read, or holds no section the station can read, gives every
+// setting its default, as a missing one does; the operator is told which file and why before the
+// defaults take effect, and nothing is written over that file until the settings are saved.
 void FrmMain::LeggiImpostazioniAllAvvio() {
     const std::string file = app_.file("Accessi.ini");
-    if (const std::optional<std::string> motivo = profile::problem(file))
+    const std::optional<std::string> motivo = ImpostazioniIlleggibili(file, false);
+    app_.ImpostazioniNonLette = motivo.has_value();
+    if (motivo)
         app_.MsgBox("Impossibile leggere il file delle impostazioni " + file + ": " + *motivo +
-                        ". Il programma parte con le impostazioni predefinite.",
+                        ". Il programma parte con le impostazioni predefinite e non scrive il file finché "
+                        "le impostazioni non vengono salvate.",
                     mb::Critical, "Attenzione");
     LeggiImpostazioni(file, app_.imp, true, [this] { app_.sys.loop.doEvents(); });
 }

@@ -34,6 +34,7 @@ public:
     Shape Shape2{*this, "Shape2"};
     Label Label7{*this, "Label7"};
     Label Label9{*this, "Label9"};  // lasting: decided passages not yet written
+    Label Label10{*this, "Label10"};  // lasting: the count of people inside not yet written
     ControlArray<Image, 13> Image1{*this, "Image1"};
     ControlArray<Image, 2> Image2{*this, "Image2"};
     Data Data1{*this, "Data1"};

@@ -18,6 +18,8 @@ inline Label& StringaRicevuta(App& app) { return app.form<FrmMain>().Label8; }
 inline Label& ContaPresenti(App& app) { return app.form<FrmMain>().Label4; }
 // The lasting notice of decided passages not yet written.
 inline Label& AvvisoSospesi(App& app) { return app.form<FrmMain>().Label9; }
+// The lasting notice of a count of people inside not yet written to the settings file.
+inline Label& AvvisoUtenti(App& app) { return app.form<FrmMain>().Label10; }
 // Both lamps of the last decision in one colour.
 inline void ColoraLampade(App& app, std::int32_t colore) {
     FrmMain& f = app.form<FrmMain>();

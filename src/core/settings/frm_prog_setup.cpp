@@ -1,6 +1,7 @@
 #include "core/settings/frm_prog_setup.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "common/text.h"
 #include "common/val.h"
@@ -8,6 +9,7 @@
 #include "core/readers/carica_lettori.h"
 #include "core/settings/controlli_orario.h"
 #include "core/settings/settings_file.h"
+#include "core/settings/utenti_presenti.h"
 #include "platform/cp1252.h"
 #include "platform/layout.h"
 
@@ -114,8 +116,23 @@ void FrmProgSetup::Disponi() {
     Data2.setVisible(false);
 }
 
+// The file is read into a copy: one that cannot be read, holds no section "Impostazioni" or is
+// gone would otherwise put the defaults in place of the settings the station runs on.
 void FrmProgSetup::Form_Load() {
-    LeggiImpostazioni(app_.file("Accessi.ini"), app_.imp, false, [this] { app_.sys.loop.doEvents(); });
+    const std::string file = app_.file("Accessi.ini");
+    const std::optional<std::string> motivo = ImpostazioniIlleggibili(file, true);
+    if (!motivo) {
+        Impostazioni letta = app_.imp;
+        LeggiImpostazioni(file, letta, false, [this] { app_.sys.loop.doEvents(); });
+        // A passage decided while the read yielded has moved the count since the copy was made.
+        letta.UtentiPresenti = app_.imp.UtentiPresenti;
+        app_.imp = letta;
+    } else if (!app_.ImpostazioniNonLette) {
+        // Start-up has said so already while the station runs on the defaults it took then.
+        app_.MsgBox("Impossibile leggere il file delle impostazioni " + file + ": " + *motivo +
+                        ". Restano in uso le impostazioni attuali.",
+                    mb::Critical, "Attenzione");
+    }
     MostraImpostazioni();
 }
 
@@ -249,13 +266,15 @@ void FrmProgSetup::Command1_Click() {
 }
 
 // Writes the keys one by one, each followed by its shared setting. A key that cannot be written
-// stops the save with a message and leaves the window open, so nothing is lost silently.
+// stops the save with a message naming the file and why, and leaves the window open, so nothing is
+// lost silently and the settings in use are those the file holds.
 void FrmProgSetup::Salva() {
     const std::string file = app_.file("Accessi.ini");
     Impostazioni& imp = app_.imp;
     bool scritto = true;
+    std::string motivo;
     auto scrivi = [&](const char* key, const std::string& valore) {
-        if (scritto && !ScriviImpostazione(file, key, valore)) scritto = false;
+        if (scritto && !ScriviImpostazione(file, key, valore, &motivo)) scritto = false;
         return scritto;
     };
     auto flag = [&](const char* key, bool v, bool& setting) {
@@ -297,10 +316,12 @@ void FrmProgSetup::Salva() {
     testo("OrarioFinale3", Text6[2], imp.OrarioFine3);
     CalcolaFasceAttive(imp);
     if (!scritto) {
-        app_.MsgBox("Impossibile scrivere il file " + file + ".",
-                    mb::Critical, "Errore");
+        app_.MsgBox("Impossibile scrivere il file " + file + ": " + motivo + ".", mb::Critical, "Errore");
         return;
     }
+    // The operator has saved the settings over whatever the file held: the station may write it.
+    app_.ImpostazioniNonLette = false;
+    if (UtentiDaScrivere(app_)) ScriviUtenti(app_);
     Unload();
     app_.form("FrmMain").Show();
 }

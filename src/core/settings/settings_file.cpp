@@ -76,8 +76,28 @@ void CalcolaFasceAttive(Impostazioni& imp) {
     imp.FasciaAttiva3 = attiva(imp.OrarioInizio3, imp.OrarioFine3);
 }
 
-bool ScriviImpostazione(const std::string& file, const std::string& key, const std::string& value) {
-    return profile::writeString(SezioneImpostazioni, key, cp1252::fromUtf8(value), file);
+std::optional<std::string> ImpostazioniIlleggibili(const std::string& file, bool ancheMancante) {
+    std::string motivo;
+    switch (profile::sectionState(SezioneImpostazioni, file, &motivo)) {
+        case profile::SectionState::Found:
+            return std::nullopt;
+        case profile::SectionState::Unusable:
+            return motivo;
+        case profile::SectionState::Absent:
+            return "non contiene la sezione [" + std::string(SezioneImpostazioni) + "]";
+        case profile::SectionState::MissingFile:
+            if (ancheMancante) return "non esiste";
+            break;
+        case profile::SectionState::Blank:
+            if (ancheMancante) return "è vuoto";
+            break;
+    }
+    return std::nullopt;
+}
+
+bool ScriviImpostazione(const std::string& file, const std::string& key, const std::string& value,
+                        std::string* motivo) {
+    return profile::writeString(SezioneImpostazioni, key, cp1252::fromUtf8(value), file, std::nullopt, motivo);
 }
 
 }  // namespace vc

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/settings/impostazioni.h"
@@ -34,7 +35,14 @@ void LeggiImpostazioni(const std::string& file, Impostazioni& imp, bool conUtent
                        const std::function<void()>& yield = {});
 void CalcolaFasceAttive(Impostazioni& imp);
 
-// Writes one key of the section; the value is UTF-8 and stored in cp1252.
-bool ScriviImpostazione(const std::string& file, const std::string& key, const std::string& value);
+// Why the settings cannot be taken from the file, in the operator's words: it cannot be read, or
+// it holds text but no section "Impostazioni"; with 'ancheMancante', also when it is missing or
+// holds nothing. Nothing when they can (then LeggiImpostazioni reads what the file holds).
+std::optional<std::string> ImpostazioniIlleggibili(const std::string& file, bool ancheMancante);
+
+// Writes one key of the section; the value is UTF-8 and stored in cp1252 (or in the file's own
+// form). False when it cannot, with the cause in 'motivo' when asked.
+bool ScriviImpostazione(const std::string& file, const std::string& key, const std::string& value,
+                        std::string* motivo = nullptr);
 
 }  // namespace vc

@@ -1,0 +1,24 @@
+#include "core/settings/utenti_presenti.h"
+
+#include "common/text.h"
+#include "core/main/main_status.h"
+#include "core/settings/settings_file.h"
+
+namespace vc {
+
+void ScriviUtenti(App& app) {
+    const std::string file = app.file("Accessi.ini");
+    // A key written into a file the station could not read would land beside settings it never
+    // understood: the operator's save of the settings comes first.
+    std::string motivo = "il file non è stato letto all'avvio; sarà scritto dopo il salvataggio delle impostazioni";
+    const bool scritto =
+        !app.ImpostazioniNonLette && ScriviImpostazione(file, "Utenti", Num(app.imp.UtentiPresenti), &motivo);
+    Label& avviso = AvvisoUtenti(app);
+    avviso.setCaption(
+        scritto ? "" : "PRESENTI (" + Num(app.imp.UtentiPresenti) + ") NON SCRITTI in " + file + ": " + motivo);
+    avviso.setVisible(!scritto);
+}
+
+bool UtentiDaScrivere(App& app) { return AvvisoUtenti(app).Visible(); }
+
+}  // namespace vc

@@ -198,6 +198,10 @@ void FormWindow::refresh(Control& c) {
     w->setEnabled(c.Enabled());
     w->setVisible(shown(c));
     it->second->sync();
+    if (form_.focusWanted() == &c) {
+        form_.focusMoved();
+        w->setFocus(Qt::OtherFocusReason);
+    }
     if (dynamic_cast<TabControl*>(&c))
         for (auto& [held, view] : views_)
             if (view && held->container() == &c) view->widget()->setVisible(shown(*held));

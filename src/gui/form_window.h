@@ -14,7 +14,7 @@
 //
 // Tab and Shift+Tab move the focus in reading order, whatever order the widgets were made in: rows
 // from the top, each row from the left, and what a frame holds where the frame stands. A window
-// shows with the focus on the first control in that order.
+// shows with the focus on the first control in that order, or on the one the form gave it.
 //
 // When the form unloads, the window lets go of it at once and is deleted later.
 

@@ -1,12 +1,14 @@
 // Every window of the program, rendered on its own: a screenshot for a person to look at, every
 // control's widget where the form puts it, and the captions really drawn (read back from a PDF).
 
+#include <QComboBox>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
 #include <functional>
 
+#include "cards/frm_cards_abil.h"
 #include "core/settings/frm_prog_setup.h"
 #include "gui_support.h"
 #include "history/transiti_prova.h"
@@ -237,6 +239,23 @@ TEST(TastoTab, TheBandsAreTypedStartThenEnd) {
         s.press("FrmProgSetup", Qt::Key_Tab);
     }
     EXPECT_EQ(ordine, (std::vector<std::string>{"Text5(1)", "Text6(1)", "Text5(2)", "Text6(2)", "Check5"}));
+}
+
+// Once the field is chosen, what the operator types goes to the box, and Enter searches.
+TEST(TastoTab, TheCardSearchTakesTheTextOnceTheFieldIsChosen) {
+    test::OnScreen s;
+    conCarte(s);
+    s.start();
+    auto& carte = s.app().form<FrmCardsAbil>();
+    s.show("FrmCardsAbil");
+    carte.Command10.click();
+    s.settle();
+    emit s.widget<QComboBox>("FrmCardSearch", "Combo1").activated(1);
+    s.settle();
+    s.type("FrmCardSearch", "Verdi\r");
+    EXPECT_FALSE(s.app().isLoaded("FrmCardSearch"));
+    EXPECT_EQ(carte.Label6.Caption(), "2 / 2");
+    EXPECT_EQ(carte.Text4.Text(), "0002");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -272,7 +272,8 @@ bool FormWindow::focusNextPrevChild(bool next) {
     const std::vector<QWidget*> stops = tabStops(this);
     if (stops.empty()) return false;
     const QWidget* now = focusWidget();
-    const auto at = std::find_if(stops.begin(), stops.end(), [now](QWidget* w) { return w == now || w->isAncestorOf(now); });
+    const auto at =
+        std::find_if(stops.begin(), stops.end(), [now](QWidget* w) { return w == now || w->isAncestorOf(now); });
     const std::size_t n = stops.size();
     std::size_t to = next ? 0 : n - 1;
     if (at != stops.end()) to = (static_cast<std::size_t>(at - stops.begin()) + (next ? 1 : n - 1)) % n;

@@ -118,8 +118,12 @@ private:
 // be read).
 TransitiPresenza::TransitiPresenza(Database& report) {
     using Kind = Database::Row::Kind;
+    const auto righe = report.query("SELECT count(*) FROM temp")[0][0].second.toInt();
+    // A transit numbers its person in 30 bits and its row in 32.
+    if (righe >= std::int64_t{1} << 30)
+        throw DbError("troppi transiti per il calcolo delle presenze: " + std::to_string(righe));
     // Room for every row at once: growing by steps would move them all several times.
-    transiti_.reserve(static_cast<std::size_t>(report.query("SELECT count(*) FROM temp")[0][0].second.toInt()));
+    transiti_.reserve(static_cast<std::size_t>(righe));
     std::unordered_map<std::string, std::uint32_t> indici;
     std::string chiave, altroBadge, altroCognome, altroNome, altroVerso;
     std::uint32_t riga = 0;

@@ -49,7 +49,8 @@ void conFasceStandAlone(test::OnScreen& s) { s.station.setting("FasceOrarie", "S
 
 // Today's transits, in the history window's grid.
 void conTransiti(test::OnScreen& s) {
-    test::Scrivi(s.station, {{"0007", "Rossi", "Anna", "10/12/2026", "08:00"}, {"0012", "Verdi", "Ugo", "10/12/2026", "08:05"}});
+    test::Scrivi(s.station,
+                 {{"0007", "Rossi", "Anna", "10/12/2026", "08:00"}, {"0012", "Verdi", "Ugo", "10/12/2026", "08:05"}});
 }
 
 // The window that changes a password, as it comes up once one is set.
@@ -177,7 +178,8 @@ void TabInOrdineDiLettura(test::OnScreen& s, gui::FormWindow& w, const std::stri
     EXPECT_EQ(visitate, tutte) << "Tab: " << elenco(avanti) << "\nshould visit: " << elenco(tutte);
     std::vector<std::string> controcorrente;
     for (std::size_t k = 0; k + 1 < avanti.size(); ++k)
-        if (!vieneDopo(avanti[k], avanti[k + 1])) controcorrente.push_back(nome(avanti[k + 1]) + " after " + nome(avanti[k]));
+        if (!vieneDopo(avanti[k], avanti[k + 1]))
+            controcorrente.push_back(nome(avanti[k + 1]) + " after " + nome(avanti[k]));
     const std::string ritorno = nome(avanti.front()) + " after " + nome(avanti[avanti.size() - 2]);
     if (dalPrimo && controcorrente.size() == 1) {
         EXPECT_EQ(controcorrente[0], ritorno) << "Tab: " << elenco(avanti);

@@ -1,11 +1,14 @@
 // Every window of the program, rendered on its own: a screenshot for a person to look at, every
-// control's widget where the form puts it, and the captions really drawn (read back from a PDF).
+// control's widget where the form puts it, the captions really drawn (read back from a PDF), and
+// the focus as Tab moves it.
 
 #include <QComboBox>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "cards/frm_cards_abil.h"
@@ -197,7 +200,7 @@ TEST_P(Finestre, TabMovesTheFocusInReadingOrder) {
 }
 
 // The record windows while a record is edited, with their fields open.
-TEST(TastoTab, ARecordBeingEditedIsTabbedInReadingOrder) {
+TEST(Fuoco, ARecordBeingEditedIsTabbedInReadingOrder) {
     struct Caso {
         const char* form;
         std::function<void(test::OnScreen&)> prepara;
@@ -220,7 +223,7 @@ TEST(TastoTab, ARecordBeingEditedIsTabbedInReadingOrder) {
 }
 
 // The stand-alone bands are typed as they read: each band's start, Tab, its end, Tab, the next band.
-TEST(TastoTab, TheBandsAreTypedStartThenEnd) {
+TEST(Fuoco, TheBandsAreTypedStartThenEnd) {
     test::OnScreen s;
     s.station.setting("FasceOrarie", "Si");
     s.start();
@@ -244,7 +247,7 @@ TEST(TastoTab, TheBandsAreTypedStartThenEnd) {
 }
 
 // Once the field is chosen, what the operator types goes to the box, and Enter searches.
-TEST(TastoTab, TheCardSearchTakesTheTextOnceTheFieldIsChosen) {
+TEST(Fuoco, TheCardSearchTakesTheTextOnceTheFieldIsChosen) {
     test::OnScreen s;
     conCarte(s);
     s.start();

@@ -25,7 +25,6 @@
 #include <QTimer>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "gui/front_end.h"
@@ -34,21 +33,14 @@
 #include "gui/qt_text.h"
 #include "gui/report_preview.h"
 #include "history/frm_view_storia.h"
+#include "memoria.h"
 #include "storia_di_prova.h"
 
 namespace vc {
 namespace {
 
-// A line of /proc/self/status in MiB ("VmRSS", "VmHWM").
-double StatoMiB(const std::string& voce) {
-    std::ifstream status("/proc/self/status");
-    for (std::string riga; std::getline(status, riga);)
-        if (riga.rfind(voce + ":", 0) == 0) return std::stod(riga.substr(voce.size() + 1)) / 1024.0;
-    return 0;
-}
-
-// The peak starts again from the memory held now.
-void AzzeraPicco() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench::AzzeraPicco;
+using bench::StatoMiB;
 
 // The same pages in Qt's print preview.
 class AnteprimaDiQt final : public ReportRenderer {

@@ -26,6 +26,12 @@ FrmCardSearch::FrmCardSearch(App& app) : Form(app, kName), app_(app) {
         {Command1.Click, &FrmCardSearch::Command1_Click},
         {Command2.Click, &FrmCardSearch::Command2_Click},
     });
+    // Enter in the box searches, as "Ok" does.
+    text1.KeyPress = [this](int& key) {
+        if (key != key::Return) return;
+        key = 0;
+        Command1.click();
+    };
 }
 
 // Nothing can be searched before a field is chosen.
@@ -46,6 +52,7 @@ void FrmCardSearch::Combo1_Click() {
     }
     if (TipoRicerca == 0) return;
     text1.setEnabled(true);
+    text1.SetFocus();
     Command1.setEnabled(true);
 }
 

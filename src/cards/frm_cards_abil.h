@@ -153,6 +153,9 @@ private:
     void MostraTurnoOnLine();
     void RegistraCartaEsterna();
     bool AttendiCartaEsterna(std::string& risposta, DatiLettore& lettore);
+    // The card other than 'numero' that holds the raw code 'codice', as the message names it
+    // ("0002 (Bianchi Mario)"); "" when none does.
+    std::string CartaConCodice(const std::string& codice, const std::string& numero);
     void RilasciaImparziale();
 
     App& app_;

@@ -144,17 +144,28 @@ void FrmCardsAbil::RegistraCartaEsterna() {
             ripristina();
             return;
         }
+        // The poll engine finds a card by its raw code first: two cards holding one code would log
+        // one person's passages under the other's name.
+        const std::string codice = cp1252::toUtf8(Mid(risposta, 9, risposta.size() - 10));
+        std::string altra;
         try {
-            rs.Edit();
-            rs.setField("Stringa", cp1252::toUtf8(Mid(risposta, 9, risposta.size() - 10)));
-            rs.Update();
+            altra = CartaConCodice(codice, rs.field("NumeroCarta").str());
+            if (altra.empty()) {
+                rs.Edit();
+                rs.setField("Stringa", codice);
+                rs.Update();
+            }
         } catch (const DbError&) {
             rs.CancelUpdate();
             ripristina();
             Command15.setCaption(RegistraCaption);
             throw;
         }
-        app_.MsgBox("Registrazione carta esterna OK !", mb::Information, "Messaggio");
+        if (altra.empty())
+            app_.MsgBox("Registrazione carta esterna OK !", mb::Information, "Messaggio");
+        else
+            app_.MsgBox("La carta passata è già registrata per la carta " + altra + ". Registrazione non effettuata.",
+                        mb::Exclamation, "Attenzione");
         std::string spegni = PrefissoLettore(lettore) + "K000000000";
         app_.Linea.LoopCorrente = lettore.NumeroLoop;
         invia_comando_veloce(app_, spegni);
@@ -183,6 +194,14 @@ bool FrmCardsAbil::AttendiCartaEsterna(std::string& risposta, DatiLettore& letto
             return true;
         }
     }
+}
+
+std::string FrmCardsAbil::CartaConCodice(const std::string& codice, const std::string& numero) {
+    const auto righe = Data1.database().query("SELECT NumeroCarta, Cognome, Nome FROM Carte WHERE Stringa = " +
+                                              sqlQuote(codice) + " AND NumeroCarta <> " + sqlQuote(numero));
+    if (righe.empty()) return "";
+    const auto& r = righe.front();
+    return r[0].second.str() + " (" + Trim(r[1].second.str() + " " + r[2].second.str()) + ")";
 }
 
 // ---- random-check release ----

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,47 @@ std::string widgetName(const Control& c) {
     return c.index() < 0 ? c.name() : c.name() + "(" + std::to_string(c.index()) + ")";
 }
 
+// A child of a window or container, and the stops Tab finds in it.
+struct Held {
+    QWidget* widget;
+    std::vector<QWidget*> stops;
+};
+
+// Siblings in reading order: rows from the top, each row from the left. A widget joins the row of
+// the first one when it starts above that one's middle, so a box and the check box beside it,
+// placed a pixel or two apart, share a row.
+void readingOrder(std::vector<Held>& siblings) {
+    auto byTop = [](const Held& a, const Held& b) {
+        return std::pair(a.widget->y(), a.widget->x()) < std::pair(b.widget->y(), b.widget->x());
+    };
+    std::stable_sort(siblings.begin(), siblings.end(), byTop);
+    for (auto row = siblings.begin(); row != siblings.end();) {
+        const int middle = row->widget->geometry().center().y();
+        const auto end = std::find_if(row, siblings.end(), [middle](const Held& h) { return h.widget->y() >= middle; });
+        std::stable_sort(row, end, [](const Held& a, const Held& b) { return a.widget->x() < b.widget->x(); });
+        row = end;
+    }
+}
+
+// The widgets Tab stops at, in reading order: a widget that takes the focus is one stop, whatever
+// it is made of; a container (a frame, a tab control) gives its own stops where it stands. Only
+// what holds a stop is placed in the rows: a title or a frame of labels beside them shifts none.
+std::vector<QWidget*> tabStops(QWidget* parent) {
+    std::vector<Held> children;
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || w->isHidden() || !w->isEnabled()) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            children.push_back({w, {w}});
+        else if (std::vector<QWidget*> held = tabStops(w); !held.empty())
+            children.push_back({w, std::move(held)});
+    }
+    readingOrder(children);
+    std::vector<QWidget*> stops;
+    for (const Held& child : children) stops.insert(stops.end(), child.stops.begin(), child.stops.end());
+    return stops;
+}
+
 }  // namespace
 
 FormWindow::FormWindow(Form& form, EventLoop& loop) : QWidget(nullptr, Qt::Window), form_(form), loop_(loop) {
@@ -156,6 +198,10 @@ void FormWindow::refresh(Control& c) {
     w->setEnabled(c.Enabled());
     w->setVisible(shown(c));
     it->second->sync();
+    if (form_.focusWanted() == &c) {
+        form_.focusMoved();
+        w->setFocus(Qt::OtherFocusReason);
+    }
     if (dynamic_cast<TabControl*>(&c))
         for (auto& [held, view] : views_)
             if (view && held->container() == &c) view->widget()->setVisible(shown(*held));
@@ -188,6 +234,8 @@ void FormWindow::applyVisibility() {
         const QPoint centred = screen()->availableGeometry().center() - QPoint(width() / 2, height() / 2);
         move(g.left || g.top ? QPoint(g.left, g.top) : centred);
         placed_ = true;
+        const std::vector<QWidget*> stops = tabStops(this);
+        if (!focusWidget() && !stops.empty()) stops.front()->setFocus(Qt::OtherFocusReason);
     }
     show();
     activateWindow();
@@ -218,6 +266,19 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* e) {
     if (attached_ && watched == windowHandle() && e->type() == QEvent::KeyPress)
         return keyPressed(focusWidget() ? focusWidget() : this, *static_cast<QKeyEvent*>(e));
     return QWidget::eventFilter(watched, e);
+}
+
+bool FormWindow::focusNextPrevChild(bool next) {
+    const std::vector<QWidget*> stops = tabStops(this);
+    if (stops.empty()) return false;
+    const QWidget* now = focusWidget();
+    const auto at =
+        std::find_if(stops.begin(), stops.end(), [now](QWidget* w) { return w == now || w->isAncestorOf(now); });
+    const std::size_t n = stops.size();
+    std::size_t to = next ? 0 : n - 1;
+    if (at != stops.end()) to = (static_cast<std::size_t>(at - stops.begin()) + (next ? 1 : n - 1)) % n;
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 // Returns true when the key is the model's alone and the widget must not see it.

@@ -12,6 +12,10 @@
 // the box's Text, caret and selection. Keys are taken where the window system delivers them, on
 // the window, so each is seen once, before any widget.
 //
+// Tab and Shift+Tab move the focus in reading order, whatever order the widgets were made in: rows
+// from the top, each row from the left, and what a frame holds where the frame stands. A window
+// shows with the focus on the first control in that order, or on the one the form gave it.
+//
 // When the form unloads, the window lets go of it at once and is deleted later.
 
 #include <QWidget>
@@ -46,6 +50,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     View* build(Control& c);

@@ -434,6 +434,8 @@ public:
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionBehavior(QAbstractItemView::SelectRows);
         setSelectionMode(QAbstractItemView::SingleSelection);
+        // Tab leaves the grid for the next control; the arrows move along the rows.
+        setTabKeyNavigation(false);
         verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
         // Column widths from a sample of rows, not from every one of them; the operator widens

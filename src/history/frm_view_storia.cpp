@@ -459,10 +459,8 @@ void FrmViewStoria::CmdCalcolaTempiPresenze_Click() {
         Transaction t(report);
         report.execute("delete * from presenze");
         DataPresenze.Refresh();
-        const Accoppiamento a = AccoppiaTransiti(TransitiPresenza(report));
-        for (const Presenza& p : a.presenze) ScriviPresenza(p);
+        inOut = AccoppiaTransiti(TransitiPresenza(report), [this](const Presenza& p) { ScriviPresenza(p); });
         t.commit();
-        inOut = a.passaggiInOut;
     });
     if (!calcolato) return;
     if (inOut)
@@ -486,7 +484,8 @@ void FrmViewStoria::ScriviPresenza(const Presenza& p) {
     }
     DataPresenze.database().executeWith(
         kScriviPresenza,
-        {Value(p.cognome), Value(p.nome), Value(p.badge), Value(p.mancaIngresso), Value(p.mancaUscita),
+        {Value(p.persona.cognome), Value(p.persona.nome), Value(p.persona.badge), Value(p.mancaIngresso),
+         Value(p.mancaUscita),
          data(p.mancaIngresso, p.dataOraIn), testo(p.mancaIngresso, p.dataOraIn), data(p.mancaUscita, p.dataOraOut),
          testo(p.mancaUscita, p.dataOraOut), ore, minuti});
 }

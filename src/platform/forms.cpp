@@ -44,6 +44,11 @@ bool Control::effectivelyVisible() const {
     return true;
 }
 
+void Control::SetFocus() {
+    form_.focusWanted_ = this;
+    changed();
+}
+
 void Captioned::setCaption(const std::string& c) {
     if (caption_ == c) return;
     caption_ = c;
@@ -349,7 +354,10 @@ Form::Form(FormHost& host, std::string name) : host_(host), name_(std::move(name
 
 Form::~Form() = default;
 
-void Form::remove(Control* c) { std::erase(controls_, c); }
+void Form::remove(Control* c) {
+    std::erase(controls_, c);
+    if (focusWanted_ == c) focusWanted_ = nullptr;
+}
 
 void Form::setCaption(const std::string& c) {
     if (caption_ == c) return;

@@ -59,6 +59,8 @@ public:
     // the window was unloaded must not run its handler on the window left behind.
     bool effectivelyEnabled() const;
     bool effectivelyVisible() const;
+    // By code: the operator's keys go to this control next; the front end moves the focus there.
+    void SetFocus();
 
     // Relative to the container (frame, tab control) or to the form.
     Geometry geometry;
@@ -406,6 +408,9 @@ public:
 
     const std::vector<Control*>& controls() const { return controls_; }
     Control* control(const std::string& name, int index = -1) const;
+    // The control code last gave the focus to (SetFocus), until the front end has moved it there.
+    Control* focusWanted() const { return focusWanted_; }
+    void focusMoved() { focusWanted_ = nullptr; }
     // The front end's observer of property changes (nullptr for none).
     void setObserver(std::function<void(Form&, Control*)> obs) { observer_ = std::move(obs); }
     void notify(Control* c) {
@@ -437,6 +442,7 @@ private:
     bool loaded_ = false;
     bool modal_ = false;
     std::vector<Control*> controls_;
+    Control* focusWanted_ = nullptr;
     std::function<void(Form&, Control*)> observer_;
 };
 

@@ -18,4 +18,9 @@ bool RispostaAccettata(const std::string& risposta) {
     return stato != 'D' && stato != 'C';
 }
 
+std::string LettoreDi(const App& app, int i) {
+    return "Lettore " + Num(i + 1) + " di " + Num(app.NumeroLettori) + " - situato presso " +
+           Trim(app.Lettori[static_cast<std::size_t>(i)].SituatoPresso);
+}
+
 }  // namespace vc

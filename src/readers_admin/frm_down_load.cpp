@@ -20,6 +20,7 @@ public:
         f_.corsa_ = &attesa_;
         f_.cancellati_ = 0;
         f_.scartati_.clear();
+        f_.memorizzati_.clear();
         f_.nonCancellati_.clear();
         Blocca(false);
     }
@@ -104,12 +105,10 @@ void FrmDownLoad::Command1_Click() {
         return Chiudi();
     }
     if (esito >= 0) {
-        app_.MsgBox("Errore di comunicazione.", mb::Exclamation,
-                    "Lettore " + Num(esito + 1) + " situato presso " +
-                        Trim(app_.Lettori[static_cast<std::size_t>(esito)].SituatoPresso));
+        app_.MsgBox("Errore di comunicazione.", mb::Exclamation, Situato(esito));
         return;
     }
-    app_.MsgBox(TestoCompletata(), mb::Information, "Messaggio");
+    app_.MsgBox(TestoCompletata(*lettori), mb::Information, "Messaggio");
     Chiudi();
 }
 
@@ -161,6 +160,7 @@ std::optional<std::vector<int>> FrmDownLoad::LettoriScelti() {
 int FrmDownLoad::Sonda(const std::vector<int>& lettori) {
     for (int i : lettori) {
         if (corsa_->fermata()) return Interrotta;
+        corsa_->avanzamento(LettoreDi(app_, i));
         if (!RispostaAccettata(InviaAlLettore(app_, app_.Lettori[static_cast<std::size_t>(i)], "Q"))) return i;
     }
     return Completata;
@@ -170,8 +170,9 @@ int FrmDownLoad::Raccogli(const std::vector<int>& lettori) {
     const bool quattroCifre = app_.imp.FlagQuattroCifre;
     for (int i : lettori) {
         Data1.Refresh();
-        for (;;) {
+        for (int ricevuti = 0;; ++ricevuti) {
             if (corsa_->fermata()) return Interrotta;
+            corsa_->avanzamento(LettoreDi(app_, i) + "\nRecord scaricati: " + Num(ricevuti));
             app_.sys.clock.sleep(10);
             const std::string risposta = InviaAlLettore(app_, app_.Lettori[static_cast<std::size_t>(i)], "S");
             const char stato = StatoRisposta(risposta);
@@ -195,6 +196,7 @@ int FrmDownLoad::CancellaMemorie(const std::vector<int>& lettori) {
             nonCancellati_.push_back(i);
             continue;
         }
+        corsa_->avanzamento(LettoreDi(app_, i) + "\nCancellazione della memoria");
         if (!RispostaAccettata(InviaAlLettore(app_, app_.Lettori[static_cast<std::size_t>(i)], "E01"))) return i;
         ++cancellati_;
     }
@@ -213,6 +215,7 @@ void FrmDownLoad::Memorizza(int lettore, const TransitoScaricato& t) {
     storico.setField("Data", t.giorno + "/" + t.mese + "/" + Pad(t.anno, 4));
     storico.setField("Ora", t.ora + ":" + t.minuto);
     storico.Update();
+    ++memorizzati_[lettore];
 }
 
 std::pair<std::string, std::string> FrmDownLoad::Intestatario(const std::string& numeroCarta) {
@@ -229,14 +232,20 @@ void FrmDownLoad::AvvisaScartati() {
     if (scartati_.empty()) return;
     std::string testo = "Alcuni transiti ricevuti non erano validi e non sono stati memorizzati:";
     for (auto [i, quanti] : scartati_)
-        testo += app_.CrLf + "Lettore " + Num(i + 1) + " situato presso " +
-                 Trim(app_.Lettori[static_cast<std::size_t>(i)].SituatoPresso) + ": " + Num(quanti) +
-                 " record scartati";
+        testo += app_.CrLf + Situato(i) + ": " + Num(quanti) + " record scartati";
     app_.MsgBox(testo, mb::Exclamation, "Attenzione");
 }
 
-std::string FrmDownLoad::TestoCompletata() const {
+std::string FrmDownLoad::Situato(int i) const {
+    return "Lettore " + Num(i + 1) + " situato presso " + Trim(app_.Lettori[static_cast<std::size_t>(i)].SituatoPresso);
+}
+
+std::string FrmDownLoad::TestoCompletata(const std::vector<int>& lettori) const {
     std::string testo = "Operazione completata.";
+    for (int i : lettori) {
+        const auto n = memorizzati_.find(i);
+        testo += app_.CrLf + Situato(i) + ": " + Num(n == memorizzati_.end() ? 0 : n->second) + " record memorizzati";
+    }
     if (nonCancellati_.empty()) return testo;
     std::string elenco;
     for (int i : nonCancellati_) elenco += (elenco.empty() ? "" : ", ") + Num(i + 1);

@@ -58,9 +58,12 @@ private:
     void Memorizza(int lettore, const TransitoScaricato& transito);
     // Cognome and Nome of the card with that number, "" for both when there is none.
     std::pair<std::string, std::string> Intestatario(const std::string& numeroCarta);
+    // "Lettore n situato presso ...", as the messages name a reader.
+    std::string Situato(int i) const;
     void AvvisaScartati();
-    // "Operazione completata.", naming the readers left unerased for their records left out.
-    std::string TestoCompletata() const;
+    // "Operazione completata.", with the records stored from each reader and the readers left
+    // unerased for their records left out.
+    std::string TestoCompletata(const std::vector<int>& lettori) const;
     void AvvisaInterruzione(std::size_t scelti);
     void Chiudi();
 
@@ -68,6 +71,7 @@ private:
     CorsaInterrompibile* corsa_ = nullptr;  // the run under way
     int cancellati_ = 0;                // readers erased by this run
     std::map<int, int> scartati_;       // reader index -> malformed records not stored
+    std::map<int, int> memorizzati_;    // reader index -> records stored
     std::vector<int> nonCancellati_;    // readers not erased for the records they keep
 };
 

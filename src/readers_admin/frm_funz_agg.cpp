@@ -217,7 +217,7 @@ FrmFunzAgg::Esito FrmFunzAgg::ProgrammaLettore(CorsaInterrompibile& corsa) {
         app_.sys.clock.sleep(50);
         app_.sys.loop.doEvents();
         if (corsa.fermata()) return Esito::Interrotta;
-        corsa.avanzamento(LettoreDi(i) + "\nCarta " + Num(upload_.carta + 1) + " di " + Num(upload_.carte));
+        corsa.avanzamento(LettoreDi(app_, i) + "\nCarta " + Num(upload_.carta + 1) + " di " + Num(upload_.carte));
         const ComandoLettore comando = ComandoCarta(*carte, i + 1, app_.imp.FlagQuattroCifre);
         if (comando.rifiutata) RifiutaCarta(*carte);
         if (const char* errore = ErroreProgrammazione(InviaAlLettore(app_, lettore, comando.testo))) {
@@ -229,12 +229,6 @@ FrmFunzAgg::Esito FrmFunzAgg::ProgrammaLettore(CorsaInterrompibile& corsa) {
         }
     }
     return Esito::Completata;
-}
-
-// Reader k of n, where it is.
-std::string FrmFunzAgg::LettoreDi(int i) const {
-    return "Lettore " + Num(i + 1) + " di " + Num(app_.NumeroLettori) + " - situato presso " +
-           Trim(app_.Lettori[static_cast<std::size_t>(i)].SituatoPresso);
 }
 
 // Which readers have every card, how far the one under way got, and how many got nothing.
@@ -286,7 +280,7 @@ FrmFunzAgg::Esito FrmFunzAgg::CancellaTuttiGliStorici(CorsaInterrompibile& corsa
     for (; cancellati < app_.NumeroLettori; ++cancellati) {
         app_.sys.loop.doEvents();
         if (corsa.fermata()) return Esito::Interrotta;
-        corsa.avanzamento(LettoreDi(cancellati));
+        corsa.avanzamento(LettoreDi(app_, cancellati));
         app_.sys.clock.sleep(100);
         if (!RispostaAccettata(InviaAlLettore(app_, app_.Lettori[static_cast<std::size_t>(cancellati)], "E01")))
             return Esito::Fallita;

@@ -56,7 +56,6 @@ private:
     Esito ProgrammaTutteLeCarte(CorsaInterrompibile& corsa);
     Esito ProgrammaLettore(CorsaInterrompibile& corsa);
     void RifiutaCarta(const Recordset& carta);
-    std::string LettoreDi(int i) const;
     std::string TestoUploadInterrotto() const;
     // The run of the erase once confirmed.
     Esito CancellaTuttiGliStorici(CorsaInterrompibile& corsa, int& cancellati);

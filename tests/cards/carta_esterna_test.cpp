@@ -94,6 +94,45 @@ TEST_F(CartaEsterna, PressingAgainStopsTheWaitWithNothingStored) {
     EXPECT_TRUE(w.Command1.Enabled());
 }
 
+// Two cards with one raw code: the poll engine would log the passages of one under the other's
+// name. A code another card holds is refused, naming that card, and nothing is stored; the card
+// that holds it may pass it again.
+TEST_F(CartaEsterna, ARawCodeAnotherCardHoldsIsRefused) {
+    struct Caso {
+        const char* nome;
+        const char* codiceDi0012;  // the card shown, before; nullptr for none
+        const char* codiceDi0002;
+        const char* messaggio;
+        int icona;
+        const char* titolo;
+        const char* codiceDopo;  // of the card shown
+    } casi[] = {
+        {"held by another card", nullptr, "ABCDEFGHIJ",
+         "La carta passata è già registrata per la carta 0002 (Bianchi Mario). Registrazione non effettuata.",
+         mb::Exclamation, "Attenzione", "<null>"},
+        {"held by the card shown", "ABCDEFGHIJ", "XY", "Registrazione carta esterna OK !", mb::Information,
+         "Messaggio", "ABCDEFGHIJ"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        auto t = std::make_unique<test::Postazione>();
+        t->lettore(1, "INGRESSO");
+        t->carta("0012", "Rossi", "Flag_online = 1, Stringa = " + (c.codiceDi0012 ? sqlQuote(c.codiceDi0012) : "NULL"));
+        t->carta("0002", "Bianchi", "Flag_online = 1, Stringa = " + sqlQuote(c.codiceDi0002));
+        t->rispondi();
+        auto& w = t->apri();
+        t->letture[1] = {0, "ABCDEFGHIJ"};
+        t->s.dialogs.expectMsg(Passare, mb::Information, "Messaggio");
+        t->s.dialogs.expectMsg(c.messaggio, c.icona, c.titolo);
+        w.Command15.click();
+        EXPECT_EQ(t->cartaNumero("0012").at("Stringa"), c.codiceDopo);
+        EXPECT_EQ(t->cartaNumero("0002").at("Stringa"), c.codiceDi0002);
+        EXPECT_EQ(t->comandi.back(), "01000123K000000000");
+        EXPECT_EQ(w.Command15.Caption(), "Registra carta esterna");
+        EXPECT_TRUE(w.Command1.Enabled());
+    }
+}
+
 TEST_F(CartaEsterna, ChecksComeBeforeAnyPoll) {
     struct Caso {
         const char* messaggio;

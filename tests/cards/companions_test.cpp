@@ -141,20 +141,22 @@ protected:
     }
 };
 
+// Enter in the box searches as "Ok" does.
 TEST_F(Ricerca, FirstExactMatchInRecordOrderWins) {
     struct Caso {
         int campo;  // 0 "Numero carta", 1 "Cognome"
         const char* testo;
         const char* posizione;  // Label6 afterwards, "" for "not found"
+        bool invio;             // Enter in the box rather than "Ok"
     } casi[] = {
-        {0, "45", "1 / 3"},
-        {0, "450", "2 / 3"},
-        {0, "045", ""},
-        {0, "0045", ""},
-        {1, "Rossi", "1 / 3"},
-        {1, "rossi", ""},
-        {1, "Bianchi", ""},
-        {1, "Bianchi ", "2 / 3"},
+        {0, "45", "1 / 3", false},
+        {0, "450", "2 / 3", true},
+        {0, "045", "", false},
+        {0, "0045", "", true},
+        {1, "Rossi", "1 / 3", true},
+        {1, "rossi", "", false},
+        {1, "Bianchi", "", true},
+        {1, "Bianchi ", "2 / 3", false},
     };
     auto& w = apriTre();
     for (const auto& c : casi) {
@@ -164,7 +166,10 @@ TEST_F(Ricerca, FirstExactMatchInRecordOrderWins) {
         r.Combo1.choose(c.campo);
         r.text1.type(c.testo);
         if (!*c.posizione) s.dialogs.expectMsg("Nessun record trovato.", mb::Information, "Messaggio");
-        r.Command1.click();
+        if (c.invio)
+            r.text1.type("\r");
+        else
+            r.Command1.click();
         EXPECT_FALSE(s.app().isLoaded(FrmCardSearch::kName));
         EXPECT_TRUE(w.Enabled());
         EXPECT_EQ(w.Label6.Caption(), *c.posizione ? c.posizione : "3 / 3");
@@ -192,6 +197,7 @@ TEST_F(Ricerca, NothingToSearchBeforeAFieldIsChosen) {
     EXPECT_FALSE(r.Command1.Enabled());
     EXPECT_FALSE(r.text1.Enabled());
     r.Combo1.choose(1);
+    EXPECT_EQ(r.focusWanted(), &r.text1);  // what is typed next goes to the box
     EXPECT_EQ(r.Frame2.Caption(), "Inserisci il cognome");
     EXPECT_EQ(r.TipoRicerca, 2);
     EXPECT_TRUE(r.Command1.Enabled());

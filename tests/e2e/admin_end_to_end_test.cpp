@@ -160,7 +160,9 @@ TEST_F(AdminEndToEnd, StoredTransitsDownloadedIntoStoricoAndErasedWhenAsked) {
         auto& d = app->form<FrmDownLoad>();
         ASSERT_TRUE(d.Visible());
         EXPECT_EQ(d.Label2.Caption(), g.etichetta);
-        dialogs.expectMsg("Operazione completata.", mb::Information, "Messaggio");
+        dialogs.expectMsg("Operazione completata.\r\nLettore 1 situato presso INGRESSO: 2 record memorizzati\r\n"
+                          "Lettore 2 situato presso USCITA: 1 record memorizzati",
+                          mb::Information, "Messaggio");
         d.Command1.click();
         EXPECT_TRUE(dialogs.allAnswered()) << g.etichetta;
         EXPECT_FALSE(app->isLoaded("FrmDownLoad"));

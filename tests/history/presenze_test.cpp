@@ -188,8 +188,12 @@ TEST(AttendanceOrder, TransitsComeInTheDatabasesOwnOrder) {
     db->forEachRow("SELECT verso FROM TEMP WHERE passaggio = 1 AND dataora IS NOT NULL ORDER BY Cognome COLLATE "
                    "NOCASE, Nome COLLATE NOCASE, NumeroBadge COLLATE NOCASE, dataora",
                    [&atteso](const Database::Row& r) { atteso.push_back(r.value(0).str()); });
+    std::vector<std::string> inTabella;  // each transit read, in table order
+    db->forEachRow("SELECT verso FROM TEMP WHERE passaggio = 1 AND dataora IS NOT NULL ORDER BY rowid",
+                   [&inTabella](const Database::Row& r) { inTabella.push_back(r.value(0).str()); });
     std::vector<std::string> letto;
-    for (const TransitoPresenza& t : TransitiPresenza(*db)) letto.push_back(t.verso);
+    const TransitiPresenza ordinati(*db);
+    for (const TransitoPresenza& t : ordinati.transiti()) letto.push_back(inTabella.at(t.riga()));
     ASSERT_GT(atteso.size(), 1000u);
     EXPECT_EQ(letto, atteso);
 }

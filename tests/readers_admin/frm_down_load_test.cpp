@@ -30,7 +30,7 @@ protected:
     }
     void cancellaDopo(bool si) { test::control<CheckBox>(s.app(), "FrmProgSetup", "Check2").setValue(si ? 1 : 0); }
     void completa(FrmDownLoad& f) {
-        s.dialogs.expectMsg("Operazione completata.", mb::Information, "Messaggio");
+        s.dialogs.expectMsgStartingWith("Operazione completata.", mb::Information, "Messaggio");
         f.Command1.click();
     }
     std::vector<std::vector<std::string>> storico() {
@@ -95,7 +95,12 @@ TEST_F(DownLoad, EveryReaderIntoStoricoWithTheHoldersName) {
     registra(1, "0777" "0930" "0401");
     registra(3, "0123" "1200" "0201");
     FrmDownLoad& f = apri();
-    completa(f);
+    s.dialogs.expectMsg("Operazione completata.\r\n"
+                        "Lettore 1 situato presso PORTA1: 2 record memorizzati\r\n"
+                        "Lettore 2 situato presso PORTA2: 0 record memorizzati\r\n"
+                        "Lettore 3 situato presso PORTA3: 1 record memorizzati",
+                        mb::Information, "Messaggio");
+    f.Command1.click();
     EXPECT_EQ(linea.comandi, (std::vector<std::string>{"01000123Q", "02000123Q", "03000123Q", "01000123S",
                                                        "01000123S", "01000123S", "02000123S", "03000123S",
                                                        "03000123S"}));
@@ -106,6 +111,32 @@ TEST_F(DownLoad, EveryReaderIntoStoricoWithTheHoldersName) {
     EXPECT_FALSE(s.app().isLoaded("FrmDownLoad"));
     EXPECT_FALSE(s.app().isLoaded("FrmWait"));
     EXPECT_TRUE(s.app().form<FrmFunzAgg>().Enabled() && s.app().form<FrmFunzAgg>().Visible());
+}
+
+// The wait window says which reader is under way and how many of its records came so far, as each
+// command goes; the closing message above says how many each reader gave.
+TEST_F(DownLoad, TheWaitWindowShowsTheReaderAndItsRecordsSoFar) {
+    cancellaDopo(true);
+    registra(1, "0123" "0815" "3112");
+    registra(1, "0777" "0930" "0401");
+    registra(3, "0123" "1200" "0201");
+    std::vector<std::string> mostrati;
+    linea.durante = [&] {
+        FrmWait& w = s.app().form<FrmWait>();
+        EXPECT_TRUE(w.Visible() && w.Label2.effectivelyVisible());
+        mostrati.push_back(w.Label2.Caption());
+    };
+    completa(apri());
+    const std::string l1 = "Lettore 1 di 3 - situato presso PORTA1", l2 = "Lettore 2 di 3 - situato presso PORTA2",
+                      l3 = "Lettore 3 di 3 - situato presso PORTA3";
+    EXPECT_EQ(mostrati, (std::vector<std::string>{
+                            l1, l2, l3,
+                            l1 + "\nRecord scaricati: 0", l1 + "\nRecord scaricati: 1", l1 + "\nRecord scaricati: 2",
+                            l2 + "\nRecord scaricati: 0",
+                            l3 + "\nRecord scaricati: 0", l3 + "\nRecord scaricati: 1",
+                            l1 + "\nCancellazione della memoria", l2 + "\nCancellazione della memoria",
+                            l3 + "\nCancellazione della memoria",
+                        }));
 }
 
 TEST_F(DownLoad, ARecordDatedAfterNowIsFromLastYear) {
@@ -352,8 +383,11 @@ TEST_F(DownLoad, AReaderWithRecordsLeftOutIsNotErased) {
                         "Lettore 2 situato presso PORTA2: 1 record scartati\r\n"
                         "Lettore 3 situato presso PORTA3: 1 record scartati",
                         Avviso, "Attenzione");
-    s.dialogs.expectMsg("Operazione completata.\r\nLa memoria dei lettori con record scartati non è stata "
-                        "cancellata (lettori 2, 3).",
+    s.dialogs.expectMsg("Operazione completata.\r\n"
+                        "Lettore 1 situato presso PORTA1: 1 record memorizzati\r\n"
+                        "Lettore 2 situato presso PORTA2: 1 record memorizzati\r\n"
+                        "Lettore 3 situato presso PORTA3: 0 record memorizzati\r\n"
+                        "La memoria dei lettori con record scartati non è stata cancellata (lettori 2, 3).",
                         mb::Information, "Messaggio");
     f.Command1.click();
     EXPECT_EQ(linea.a(1), (std::vector<std::string>{"Q", "S", "S", "E01"}));

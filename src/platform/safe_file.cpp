@@ -78,8 +78,9 @@ std::string linkTarget(const std::string& link) {
 
 const char* const OtherUser = "appartiene a un altro utente";
 
-// 'own': the name must hold a file of the program's own, so no link is followed at all.
-Place locate(const std::string& file, bool own = false) {
+// 'owner' set: the name must hold a file of the program's user or of 'owner', reached through no
+// link at all.
+Place locate(const std::string& file, std::optional<unsigned> owner = std::nullopt) {
     Place p;
     p.path = file;
     for (int links = 0;; ++links) {
@@ -90,7 +91,7 @@ Place locate(const std::string& file, bool own = false) {
             return p;
         }
         if (!S_ISLNK(p.st.st_mode)) break;
-        if (own) {
+        if (owner) {
             p.refused = "è un collegamento simbolico";
             return p;
         }
@@ -112,7 +113,7 @@ Place locate(const std::string& file, bool own = false) {
                               : kindOf(p.st.st_mode);
         return p;
     }
-    if (own && p.st.st_uid != ::geteuid()) {
+    if (owner && p.st.st_uid != ::geteuid() && p.st.st_uid != *owner) {
         p.refused = OtherUser;
         return p;
     }
@@ -180,12 +181,8 @@ std::optional<std::string> problem(const std::string& file) {
 }
 
 std::optional<std::string> sideProblem(const std::string& file, unsigned owner) {
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0)
-        return errno == ENOENT ? std::nullopt : std::optional("non si può esaminare: " + cause(errno));
-    if (S_ISLNK(st.st_mode)) return "è un collegamento simbolico";
-    if (!S_ISREG(st.st_mode)) return kindOf(st.st_mode);
-    if (st.st_uid != ::geteuid() && st.st_uid != owner) return "appartiene a un altro utente";
+    const Place p = locate(file, owner);
+    if (!p.refused.empty()) return p.refused;
     return std::nullopt;
 }
 
@@ -280,18 +277,14 @@ bool append(const std::string& file, std::string_view bytes, unsigned mode, std:
     return appendAt(locate(file), bytes, mode, why);
 }
 
-std::optional<std::string> notOwn(const std::string& file) {
-    const Place p = locate(file, true);
-    if (!p.refused.empty()) return p.refused;
-    return std::nullopt;
-}
+std::optional<std::string> notOwn(const std::string& file) { return sideProblem(file, ::geteuid()); }
 
 bool appendOwn(const std::string& file, std::string_view bytes, std::string* why) {
-    return appendAt(locate(file, true), bytes, 0600, why);
+    return appendAt(locate(file, ::geteuid()), bytes, 0600, why);
 }
 
 bool replaceOwn(const std::string& file, std::string_view content, std::string* why) {
-    return replaceAt(locate(file, true), content, 0600, why);
+    return replaceAt(locate(file, ::geteuid()), content, 0600, why);
 }
 
 ReadResult readLinesOwn(const std::string& file, std::size_t longest, const std::function<bool(const Piece&)>& each) {
@@ -340,7 +333,7 @@ ReadResult readLinesOwn(const std::string& file, std::size_t longest, const std:
 }
 
 bool removeOwn(const std::string& file) {
-    const Place p = locate(file, true);
+    const Place p = locate(file, ::geteuid());
     return p.exists && ::unlink(file.c_str()) == 0 && syncFolder(folderOf(file));
 }
 

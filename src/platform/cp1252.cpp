@@ -92,4 +92,10 @@ std::string fromUtf8(std::string_view utf8, bool* lossy) {
     return out;
 }
 
+bool isUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();)
+        if (decodeOne(text, i) < 0) return false;
+    return true;
+}
+
 }  // namespace vc::cp1252

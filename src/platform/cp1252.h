@@ -12,6 +12,8 @@ std::string toUtf8(std::string_view bytes);
 // Each character becomes its byte; a character outside the code page, or a byte that is not
 // well-formed UTF-8, becomes '?'. *lossy tells whether any '?' was put in that way.
 std::string fromUtf8(std::string_view utf8, bool* lossy = nullptr);
+// Whether 'text' is well-formed UTF-8 (else it may be this code page's text).
+bool isUtf8(std::string_view text);
 // The code (0-255) of one character, or -1 when it is not in the code page.
 int codeOf(char32_t ch);
 // The character of a code 0-255.

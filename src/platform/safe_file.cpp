@@ -1,9 +1,11 @@
 #include "platform/safe_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -74,7 +76,11 @@ std::string linkTarget(const std::string& link) {
     return fs::path(target).is_absolute() ? target : (fs::path(folderOf(link)) / target).string();
 }
 
-Place locate(const std::string& file) {
+const char* const OtherUser = "appartiene a un altro utente";
+
+// 'owner' set: the name must hold a file of the program's user or of 'owner', reached through no
+// link at all.
+Place locate(const std::string& file, std::optional<unsigned> owner = std::nullopt) {
     Place p;
     p.path = file;
     for (int links = 0;; ++links) {
@@ -85,6 +91,10 @@ Place locate(const std::string& file) {
             return p;
         }
         if (!S_ISLNK(p.st.st_mode)) break;
+        if (owner) {
+            p.refused = "è un collegamento simbolico";
+            return p;
+        }
         // A link anyone else made could point the program, and its rights, anywhere.
         if (p.st.st_uid != ::geteuid() && p.st.st_uid != 0) {
             p.refused = "è un collegamento simbolico creato da un altro utente";
@@ -101,6 +111,10 @@ Place locate(const std::string& file) {
     if (!S_ISREG(p.st.st_mode)) {
         p.refused = p.viaLink ? "è un collegamento simbolico a " + p.path + ", che " + kindOf(p.st.st_mode)
                               : kindOf(p.st.st_mode);
+        return p;
+    }
+    if (owner && p.st.st_uid != ::geteuid() && p.st.st_uid != *owner) {
+        p.refused = OtherUser;
         return p;
     }
     p.exists = true;
@@ -167,12 +181,8 @@ std::optional<std::string> problem(const std::string& file) {
 }
 
 std::optional<std::string> sideProblem(const std::string& file, unsigned owner) {
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0)
-        return errno == ENOENT ? std::nullopt : std::optional("non si può esaminare: " + cause(errno));
-    if (S_ISLNK(st.st_mode)) return "è un collegamento simbolico";
-    if (!S_ISREG(st.st_mode)) return kindOf(st.st_mode);
-    if (st.st_uid != ::geteuid() && st.st_uid != owner) return "appartiene a un altro utente";
+    const Place p = locate(file, owner);
+    if (!p.refused.empty()) return p.refused;
     return std::nullopt;
 }
 
@@ -221,29 +231,14 @@ private:
     bool placed_ = false;
 };
 
-}  // namespace
-
-bool replace(const std::string& file, std::string_view content, std::optional<unsigned> mode, std::string* why) {
-    const Place p = locate(file);
+bool replaceAt(const Place& p, std::string_view content, std::optional<unsigned> mode, std::string* why) {
     if (!p.refused.empty()) return fail(why, p.refused);
     TempFile temp(p, mode);
     const bool ok = temp.fd() >= 0 && writeAll(temp.fd(), content) && temp.place(p.path);
     return ok || fail(why, cause(errno));
 }
 
-bool replaceBy(const std::string& file, const std::function<void(const std::string& temp)>& build,
-               std::optional<unsigned> mode, std::string* why) {
-    const Place p = locate(file);
-    if (!p.refused.empty()) return fail(why, p.refused);
-    TempFile temp(p, mode);
-    if (temp.fd() < 0) return fail(why, cause(errno));
-    build(temp.name());
-    // The library writes the file in place: the descriptor kept open forces what it wrote.
-    return temp.place(p.path) || fail(why, cause(errno));
-}
-
-bool append(const std::string& file, std::string_view bytes, unsigned mode, std::string* why) {
-    const Place p = locate(file);
+bool appendAt(const Place& p, std::string_view bytes, unsigned mode, std::string* why) {
     if (!p.refused.empty()) return fail(why, p.refused);
     const int flags = O_WRONLY | O_APPEND | OpenFlags | (p.exists ? 0 : O_CREAT | O_EXCL);
     const Fd fd(::open(p.path.c_str(), flags, mode));
@@ -259,6 +254,121 @@ bool append(const std::string& file, std::string_view bytes, unsigned mode, std:
         return fail(why, cause(err));
     }
     return p.exists || syncFolder(folderOf(p.path)) || fail(why, cause(errno));
+}
+
+}  // namespace
+
+bool replace(const std::string& file, std::string_view content, std::optional<unsigned> mode, std::string* why) {
+    return replaceAt(locate(file), content, mode, why);
+}
+
+bool replaceBy(const std::string& file, const std::function<void(const std::string& temp)>& build,
+               std::optional<unsigned> mode, std::string* why) {
+    const Place p = locate(file);
+    if (!p.refused.empty()) return fail(why, p.refused);
+    TempFile temp(p, mode);
+    if (temp.fd() < 0) return fail(why, cause(errno));
+    build(temp.name());
+    // The library writes the file in place: the descriptor kept open forces what it wrote.
+    return temp.place(p.path) || fail(why, cause(errno));
+}
+
+bool append(const std::string& file, std::string_view bytes, unsigned mode, std::string* why) {
+    return appendAt(locate(file), bytes, mode, why);
+}
+
+std::optional<std::string> notOwn(const std::string& file) { return sideProblem(file, ::geteuid()); }
+
+bool appendOwn(const std::string& file, std::string_view bytes, std::string* why) {
+    return appendAt(locate(file, ::geteuid()), bytes, 0600, why);
+}
+
+bool replaceOwn(const std::string& file, std::string_view content, std::string* why) {
+    return replaceAt(locate(file, ::geteuid()), content, 0600, why);
+}
+
+ReadResult readLinesOwn(const std::string& file, std::size_t longest, const std::function<bool(const Piece&)>& each) {
+    const Fd fd(::open(file.c_str(), O_RDONLY | OpenFlags));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) return {};
+        return unusable(errno == ELOOP ? "è un collegamento simbolico" : cause(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return unusable(cause(errno));
+    if (!S_ISREG(st.st_mode)) return unusable(kindOf(st.st_mode));
+    if (st.st_uid != ::geteuid()) return unusable(OtherUser);
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    std::string line;
+    bool inPieces = false;  // a piece of the line in hand has been handed on
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return unusable(cause(errno));
+        if (n == 0) break;
+        std::string_view rest(block, static_cast<std::size_t>(n));
+        while (!rest.empty()) {
+            // A LF right after a full line still ends it.
+            const std::size_t lf = rest.substr(0, longest - line.size() + 1).find('\n');
+            if (lf != std::string_view::npos) {
+                line.append(rest.substr(0, lf));
+                if (!each({line, false, true})) return {ReadResult::Status::Read, {}, {}};
+                line.clear();
+                inPieces = false;
+                rest.remove_prefix(lf + 1);
+                continue;
+            }
+            const std::size_t take = std::min(longest - line.size(), rest.size());
+            line.append(rest.substr(0, take));
+            rest.remove_prefix(take);
+            if (line.size() == longest && !rest.empty()) {
+                if (!each({line, true, true})) return {ReadResult::Status::Read, {}, {}};
+                line.clear();
+                inPieces = true;
+            }
+        }
+    }
+    if (!line.empty() || inPieces) each({line, false, false});
+    return {ReadResult::Status::Read, {}, {}};
+}
+
+bool removeOwn(const std::string& file) {
+    const Place p = locate(file, ::geteuid());
+    return p.exists && ::unlink(file.c_str()) == 0 && syncFolder(folderOf(file));
+}
+
+namespace {
+
+// For a file system that cannot refuse to replace a name: the name is looked at first.
+int renameIfFree(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.c_str(), to.c_str());
+}
+
+}  // namespace
+
+std::optional<std::string> setAside(const std::string& file, const std::string& tag, std::string* why) {
+    const fs::path path(file);
+    const std::string stem = (path.parent_path() / path.stem()).string();
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = stem + "." + tag + (n > 1 ? "." + std::to_string(n) : "") + path.extension().string();
+        int rc = ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && errno == EINVAL) rc = renameIfFree(file, name);
+        if (rc == 0) {
+            syncFolder(folderOf(file));
+            return name;
+        }
+        if (errno != EEXIST) {
+            fail(why, cause(errno));
+            return std::nullopt;
+        }
+    }
+    fail(why, "ci sono già troppi file messi da parte con quel nome");
+    return std::nullopt;
 }
 
 std::string cause(int err) {

@@ -66,4 +66,41 @@ bool replaceBy(const std::string& file, const std::function<void(const std::stri
 // then leaves the file as it was.
 bool append(const std::string& file, std::string_view bytes, unsigned mode = 0644, std::string* why = nullptr);
 
+// ---- Files of the program's own ----
+// A file only the program writes and later acts on (the pending journal and what it keeps beside
+// it) is never reached through a link, whoever made it, and never used when another user owns
+// it: what it holds is replayed as the program's own decisions.
+
+// Why the name 'file' does not hold a file of the program's own: a link, anything but a regular
+// file, a file of another user. Nothing when it does, or when the name is free.
+std::optional<std::string> notOwn(const std::string& file);
+
+// As append(), for a file of the program's own, created private (0600) when the name is free.
+bool appendOwn(const std::string& file, std::string_view bytes, std::string* why = nullptr);
+
+// As replace(), for a file of the program's own, made private (0600).
+bool replaceOwn(const std::string& file, std::string_view content, std::string* why = nullptr);
+
+// Hands the lines of the program's own file 'file' to 'each' in order, without their LF, holding
+// no more than 'longest' bytes of a line at a time: a longer one comes in pieces, each but the
+// last with 'more' set. The last line of a file that does not end with a LF comes with 'ended'
+// false. Missing when the name is free; Unusable, with the cause in 'why', when it holds anything
+// but a readable file of the program's own. 'each' returning false ends the read. 'content' stays
+// empty.
+struct Piece {
+    std::string_view text;
+    bool more = false;   // the line goes on in the next piece
+    bool ended = true;   // a LF ends the line
+};
+ReadResult readLinesOwn(const std::string& file, std::size_t longest, const std::function<bool(const Piece&)>& each);
+
+// Removes the program's own file 'file' and makes its absence last. False when the name is free,
+// holds anything else, or cannot be removed.
+bool removeOwn(const std::string& file);
+
+// Renames whatever stands at 'file' (a link itself, never what it points to) to a free name beside
+// it that says why it is there: the name with '.' & 'tag' before its extension, then '.2', '.3', ...
+// when taken. Returns the new name; nothing, with the cause in 'why', when it cannot.
+std::optional<std::string> setAside(const std::string& file, const std::string& tag, std::string* why = nullptr);
+
 }  // namespace vc::safe_file

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 
+#include "support/disk_full.h"
 #include "support/fakes.h"
+#include "support/fifo_swap.h"
 #include "support/fifo_watch.h"
 
 namespace vc::safe_file {
@@ -107,6 +111,50 @@ TEST(SafeFile, APipeIsNeverOpened) {
     EXPECT_EQ(watch.opened(), std::vector<std::string>{});
     EXPECT_TRUE(fs::is_fifo(pipe));
     EXPECT_FALSE(problem(dir.file("libero")));
+}
+
+// A pipe put in place of a site file after the look at its name and before the open: an open that
+// waits for the pipe's other end never returns.
+TEST(SafeFile, APipeSwappedInBeforeTheOpenIsRefusedAtOnce) {
+    struct Caso {
+        const char* nome;
+        std::function<bool(const std::string& file)> usa;  // true: the file was used
+    } casi[] = {
+        {"read", [](auto& f) { return read(f).status != Status::Unusable; }},
+        {"append", [](auto& f) { return append(f, "riga\r\n"); }},
+        {"append to an own file", [](auto& f) { return appendOwn(f, "riga\n"); }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        test::TempDir dir;
+        const std::string file = dir.file("Storico.txt");
+        scrivi(file, "testo");
+        test::FifoSwap swap(file);
+        std::future<bool> usato = std::async(std::launch::async, [&] { return c.usa(file); });
+        if (usato.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            swap.release();
+            ADD_FAILURE() << "waited for the other end of the pipe";
+        }
+        EXPECT_FALSE(usato.get());
+        EXPECT_TRUE(swap.swapped());
+    }
+}
+
+// A write the disk cut short, then refused: half a line stayed for the next one to run into.
+TEST(SafeFile, AnAppendCutShortLeavesTheFileAsItWas) {
+    for (auto accoda : {+[](const std::string& f, std::string* why) { return append(f, "riga due\r\n", 0644, why); },
+                        +[](const std::string& f, std::string* why) { return appendOwn(f, "riga due\r\n", why); }}) {
+        test::TempDir dir;
+        const std::string file = dir.file("Storico.txt");
+        scrivi(file, "riga uno\r\n", 0600);
+        std::string why;
+        {
+            const test::DiskFull pieno(dir.path(), 4);
+            EXPECT_FALSE(accoda(file, &why));
+        }
+        EXPECT_EQ(why, "il disco è pieno");
+        EXPECT_EQ(contenuto(file), "riga uno\r\n");
+    }
 }
 
 // A link at a site file was read through and then replaced by a regular file of mode 0644 holding

@@ -88,7 +88,7 @@ SitoLetto LeggiSito(const std::string& sito, const std::string& copia) {
     TransitiSospesi attesa;
     sospesi::Leggi(copia, attesa);
     letto.inAttesa = attesa.voci.size();
-    letto.ancoraInAttesa = sospesi::Registra(copia, attesa, letto.db.get(), 0);
+    letto.ancoraInAttesa = sospesi::Registra(copia, attesa, letto.db.get(), 0, SIZE_MAX);
     return letto;
 }
 

@@ -64,7 +64,7 @@ void TransitoNonRegistrato(App& app, const std::string& badge, const std::string
 void MostraSospesi(App& app) {
     Label& avviso = AvvisoSospesi(app);
     avviso.setCaption(sospesi::Avviso(app.Sospesi));
-    avviso.setVisible(!app.Sospesi.voci.empty());
+    avviso.setVisible(!avviso.Caption().empty());
 }
 
 // Writes one decision at once when nothing waits before it for the same destination and the
@@ -101,7 +101,13 @@ std::optional<std::string> Registra(App& app, TransitoSospeso voce, int attesaMs
 void Memorizza(App& app, TransitoSospeso voce, const std::string& nota) {
     const std::string badge = voce.badge;
     const std::optional<std::string> errore = Registra(app, std::move(voce), AttesaDellaLinea);
-    if (errore) TransitoNonRegistrato(app, badge, nota, *errore, app.Sospesi.voci.back().suDisco);
+    if (!errore) return;
+    // Kept in memory only: the operator is told why the journal did not take it either.
+    const TransitiSospesi& attesa = app.Sospesi;
+    const bool suDisco = attesa.voci.back().suDisco;
+    TransitoNonRegistrato(app, badge, nota,
+                          suDisco || attesa.nonScrivibile.empty() ? *errore : *errore + "; " + attesa.nonScrivibile,
+                          suDisco);
 }
 
 TransitoSospeso Transito(App& app, const std::string& badge, const std::string& cognome, const std::string& nome,

@@ -55,7 +55,7 @@ FrmMain::FrmMain(App& app) : Form(app, kName), app_(app) {
         {Shape1, {396, 284, 104, 32}},
         {Shape2, {516, 284, 104, 32}},
         {Label8, {230, 330, 390, 28}},
-        {Label9, {20, 290, 360, 36}},
+        {Label9, {20, 280, 360, 48}},
         {Label10, {230, 362, 390, 70}},
     });
     Label7.fontSize = 22;

@@ -36,6 +36,8 @@ bool Control::effectivelyEnabled() const {
     return form_.Enabled() && form_.loaded();
 }
 
+bool Control::operable() const { return effectivelyEnabled() && effectivelyVisible() && form_.takesInput(); }
+
 bool Control::effectivelyVisible() const {
     for (const Control* c = this; c; c = c->container_) {
         if (!c->visible_) return false;
@@ -417,15 +419,15 @@ void Form::Unload() {
 }
 
 void Form::keyDown(int keyCode, int shift) {
-    if (enabled_) Form_KeyDown(keyCode, shift);
+    if (takesInput()) Form_KeyDown(keyCode, shift);
 }
 
 void Form::keyPress(int keyAscii) {
-    if (enabled_) Form_KeyPress(keyAscii);
+    if (takesInput()) Form_KeyPress(keyAscii);
 }
 
 void Form::close() {
-    if (enabled_ && visible_) Form_QueryClose();
+    if (takesInput()) Form_QueryClose();
 }
 
 }  // namespace vc

@@ -71,7 +71,8 @@ public:
 protected:
     void changed();
     virtual void enabledChanged() {}
-    bool operable() const { return effectivelyEnabled() && effectivelyVisible(); }
+    // Enabled and visible, and so is its window.
+    bool operable() const;
 
 private:
     Form& form_;
@@ -401,10 +402,12 @@ public:
     // The operator's keys reach the form before its controls (key preview).
     void keyDown(int keyCode, int shift);
     void keyPress(int keyAscii);
-    // The operator closes the window with the title-bar button; a disabled window ignores it,
-    // as it ignores every other input. So does a hidden one: a close queued before a handler
-    // hid it for a companion window would otherwise take the way back from under that window.
+    // The operator closes the window with the title-bar button.
     void close();
+    // Whether the window takes the operator's input. A disabled window takes none, nor does a
+    // hidden one: an action queued before a handler hid it (for a companion window, or for the
+    // one it opens) would otherwise run behind that window.
+    bool takesInput() const { return loaded_ && enabled_ && visible_; }
 
     const std::vector<Control*>& controls() const { return controls_; }
     Control* control(const std::string& name, int index = -1) const;

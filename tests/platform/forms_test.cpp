@@ -23,7 +23,10 @@ public:
             for (int i = 0; nested && i < 30; ++i) host().loop().doEvents();
             --depth;
         };
-        load();  // as the program loads its windows: an unloaded window's controls take no input
+        // As the program loads and shows its windows: a window that is not loaded, or hidden,
+        // takes no input.
+        load();
+        Show();
     }
     Frame Frame1{*this, "Frame1"};
     CheckBox Check1{*this, "Check1", &Frame1};
@@ -33,8 +36,11 @@ public:
     TextBox Text1{*this, "Text1", &Frame1};
     ComboBox Combo1{*this, "Combo1", &Frame1};
     Timer Timer1{*this, "Timer1", 100};
-    int clicks = 0, ticks = 0, depth = 0, maxDepth = 0;
+    int clicks = 0, ticks = 0, depth = 0, maxDepth = 0, keys = 0;
     bool nested = false;
+
+protected:
+    void Form_KeyDown(int, int) override { ++keys; }
 };
 
 TEST(Forms, CheckBoxClickRunsOnEveryChangeOfValue) {
@@ -332,6 +338,25 @@ TEST(Forms, ABusyWindowIsLeftAsItWasFound) {
     f.setEnabled(false);
     { FormBusy occupata(f); }
     EXPECT_FALSE(f.Enabled());
+}
+
+// The operator cannot reach a hidden window: an action queued before a handler hid it (for the
+// window it opens instead) runs none of its handlers.
+TEST(Forms, AHiddenWindowTakesNoAction) {
+    Host h;
+    Finestra f(h);
+    f.Hide();
+    f.Check1.click();
+    f.Text1.type("x");
+    f.keyDown(key::F1, 0);
+    f.close();
+    EXPECT_EQ(f.clicks, 0);
+    EXPECT_EQ(f.Text1.Text(), "");
+    EXPECT_EQ(f.keys, 0);
+    EXPECT_TRUE(f.loaded());
+    f.Show();
+    f.Check1.click();
+    EXPECT_EQ(f.clicks, 1);
 }
 
 TEST(Forms, TimersTickOnTheirIntervalAndNeverReenter) {

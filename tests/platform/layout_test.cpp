@@ -26,6 +26,7 @@ public:
             {Text1.Change, &Finestra::Text1_Change},
         });
         load();
+        Show();
     }
     void Command1_Click() { ++clicks; }
     void Text1_Change() { ++changes; }

@@ -175,7 +175,9 @@ std::string controlName(const Control& c) {
 }
 std::string nameOf(const Control& c) { return c.form().name() + "." + controlName(c); }
 
-bool usable(const Control& c) { return c.effectivelyEnabled() && c.effectivelyVisible(); }
+// Whether the operator's action reaches the control's handlers, by the platform's own rule: a
+// window running another of his actions refuses it (Form::takesInput).
+bool usable(const Control& c) { return c.operable(); }
 
 const char* const PromptSblocco = "Inserire il numero del lettore da sbloccare";
 
@@ -833,7 +835,7 @@ void Session::act(bool windingDown) {
         // Leaving the program is rare, so the rest of a session is not always a fresh start.
         if (isMain && !chance(0.1)) return timePasses(false);
         auto enters = [f] {
-            if (!f->Enabled()) return false;
+            if (!f->takesInput(f->closeStopsRun)) return false;
             const auto b = CloseIsAButton.find(f->name());
             return b == CloseIsAButton.end() || usable(*f->control(b->second));
         };
@@ -841,10 +843,10 @@ void Session::act(bool windingDown) {
     }
     if (kind == Key) {
         const bool f1 = chance(0.5);
-        auto enters = [f, isMain] { return isMain && f->Enabled(); };
+        auto enters = [f, isMain] { return isMain && f->takesInput(); };
         return post(*f, std::string(f1 ? "F1" : "key A") + " on " + f->name(), "key", enters, [this, f, f1, isMain] {
             // With one reader the key unlocks it without asking.
-            if (isMain && f->Enabled() && app_->NumeroLettori == 1) askUnlock(0);
+            if (isMain && f->takesInput() && app_->NumeroLettori == 1) askUnlock(0);
             if (f1)
                 f->keyDown(key::F1, 0);
             else

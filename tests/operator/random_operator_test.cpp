@@ -301,6 +301,8 @@ private:
     void loaded(Form& f);
     void checkStart();
     void checkDraw();
+    void followDraw();
+    void drawsChecked(const std::function<void()>& f);
     void checkDatabases();
     void pump();
     bool settled();
@@ -348,6 +350,12 @@ private:
     bool dailyCheck_ = false;  // the random check runs daily at checkAt_
     int checkAt_ = 0;          // minutes after midnight
     std::string archivePrefix_;
+    // The runs of the random check: the most persons per schedule the last one may have drawn,
+    // whether one was under way when last looked, whether one began since its marks were checked,
+    // and how deep the handlers that may begin one are nested.
+    long drawn_ = 0;
+    bool drawing_ = false, drawBegun_ = false;
+    int drawScopes_ = 0;
 
     // The reply to the last frame, as the station read it; grants the readers acknowledged.
     std::string lastFrame_, replies_;
@@ -517,10 +525,12 @@ void Session::start() {
     loop_->setExternalPump([this] { pump(); });
     const bool polling = chance(0.8);
     loop_->post([this, polling] {
-        Form& main = app_->form("FrmMain");
-        checkStart();
-        main.Show();
-        if (polling) static_cast<CommandButton*>(main.control("Command4"))->click();
+        drawsChecked([this, polling] {
+            Form& main = app_->form("FrmMain");
+            checkStart();
+            main.Show();
+            if (polling) static_cast<CommandButton*>(main.control("Command4"))->click();
+        });
     });
 }
 
@@ -535,6 +545,7 @@ void Session::stop() {
 void Session::loaded(Form& f) {
     firstTexts_.erase(f.name());
     f.setObserver([this](Form& form, Control* c) {
+        followDraw();
         if (c) return;
         std::erase(modals_, form.name());
         if (!form.loaded()) return windows_.unloaded(form);
@@ -561,10 +572,7 @@ void Session::loaded(Form& f) {
         tick();
     };
     auto& minute = dynamic_cast<Timer&>(*f.control("Timer3"));
-    minute.TimerEvent = [this, tick = minute.TimerEvent] {
-        tick();
-        checkDraw();
-    };
+    minute.TimerEvent = [this, tick = minute.TimerEvent] { drawsChecked(tick); };
 }
 
 // The readers the station may address now: those of its reader table, and the one the readers
@@ -626,14 +634,41 @@ void Session::checkStart() {
     } catch (const std::exception& e) {
         fail(std::string("the site database cannot be checked after a start: ") + e.what());
     }
-    checkDraw();
+}
+
+// Every run of the random check, seen from the wait window it shows first on: what it may draw
+// per schedule is the setting when it began, or any it took while it ran.
+void Session::followDraw() {
+    const bool running = app_->ImparzialeInCorso;
+    if (running && !drawing_) {
+        drawn_ = 0;
+        drawBegun_ = true;
+    }
+    if (running) drawn_ = std::max<long>(drawn_, app_->imp.NumeroImparziale);
+    drawing_ = running;
+}
+
+// A run begins in the start, a minute tick or an operator's action, and is over when it returns.
+// The outermost one checks the marks of the runs begun inside it then, and only then: later the
+// setting and the cards may change, and the marks stay as they are until the next run.
+void Session::drawsChecked(const std::function<void()>& f) {
+    struct Scope {
+        int& depth;
+        ~Scope() { --depth; }
+    } scope{++drawScopes_};
+    f();
+    followDraw();
+    if (drawScopes_ == 1 && drawBegun_) {
+        drawBegun_ = false;
+        checkDraw();
+    }
 }
 
 // After a run of the random check: no schedule has more marked cards than it draws.
 void Session::checkDraw() {
     try {
         auto db = Database::open(site_.file("Varcanto.mdb"));
-        const long persons = std::max<long>(0, app_->imp.NumeroImparziale);
+        const long persons = std::max<long>(0, drawn_);
         const auto rows = db->query(
             "SELECT TRIM(f.Nome), count(DISTINCT f.rowid), count(DISTINCT c.rowid) FROM Fasce f LEFT JOIN Carte c "
             "ON c.Flag_online <> 0 AND c.AbilitaCarta <> 0 AND c.Imparziale <> 0 AND TRIM(c.NomeFascia) = TRIM(f.Nome) "
@@ -688,6 +723,7 @@ void Session::pump() {
     ++rounds_;
     if (app_->PollingAttivo) ++pollingRounds_;
     if (!app_->OutputAutomatico) log_.outputsOff();
+    followDraw();
     if (!line_.isOpen()) log_.lineClosed();
     log_.checkBound(false);
     windows_.check(*app_);
@@ -815,8 +851,7 @@ void Session::post(const Form& f, const std::string& what, const std::string& co
             operatore::WindowWatch& w;
             ~Done() { w.end(); }
         } done{windows_};
-        action();
-        if (entered && name == "FrmFunzAgg" && control == "Command10") checkDraw();
+        drawsChecked(action);
     });
 }
 

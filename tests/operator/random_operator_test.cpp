@@ -305,6 +305,7 @@ private:
     void drawsChecked(const std::function<void()>& f);
     void checkDatabases();
     void pump();
+    void noteFirstTexts();
     bool settled();
     std::string screen();
     std::string summary();
@@ -335,7 +336,8 @@ private:
     std::unique_ptr<EventLoop> loop_;
     std::unique_ptr<App> app_;
     std::vector<std::string> modals_;  // modal windows shown, innermost last
-    // What each text box of a window held when the window first showed: values it accepts.
+    // What each text box of a window held when the operator could first act on it (a window may
+    // show before its load, run by another handler, has filled it): values it accepts.
     std::map<std::string, std::map<std::string, std::string>> firstTexts_;
 
     std::mt19937_64 rng_;
@@ -553,11 +555,6 @@ void Session::loaded(Form& f) {
         for (Control* k : form.controls())
             if (dynamic_cast<CommandButton*>(k) && k->Visible()) reached_.buttons.insert(nameOf(*k));
         if (form.Visible() && form.modal()) modals_.push_back(form.name());
-        if (form.Visible() && !firstTexts_.count(form.name())) {
-            auto& texts = firstTexts_[form.name()];
-            for (Control* k : form.controls())
-                if (auto* box = dynamic_cast<TextBox*>(k)) texts[nameOf(*box)] = box->Text();
-        }
     });
     if (f.name() != "FrmMain") return;
     // A tick of the timed outputs asks for an output setting at every reader, unless a tick
@@ -724,6 +721,7 @@ void Session::pump() {
     if (app_->PollingAttivo) ++pollingRounds_;
     if (!app_->OutputAutomatico) log_.outputsOff();
     followDraw();
+    noteFirstTexts();
     if (!line_.isOpen()) log_.lineClosed();
     log_.checkBound(false);
     windows_.check(*app_);
@@ -747,6 +745,15 @@ void Session::pump() {
         windingDown_ = true;
         note("winding down: closing what is open");
     }
+}
+
+void Session::noteFirstTexts() {
+    app_->forEachForm([this](Form& f) {
+        if (!f.Visible() || !f.takesInput() || firstTexts_.count(f.name())) return;
+        auto& texts = firstTexts_[f.name()];
+        for (Control* k : f.controls())
+            if (auto* box = dynamic_cast<TextBox*>(k)) texts[nameOf(*box)] = box->Text();
+    });
 }
 
 // The main window alone on the screen, usable, with nothing left to send.
@@ -894,7 +901,8 @@ void Session::act(bool windingDown) {
         TextBox* box = pick(boxes);
         // Winding down, the operator mends what a window refuses to close with: the box gets
         // back what it showed at first.
-        std::string t = windingDown ? firstTexts_[f->name()][nameOf(*box)] : text();
+        const auto first = firstTexts_.find(f->name());
+        std::string t = !windingDown ? text() : first == firstTexts_.end() ? "" : first->second[nameOf(*box)];
         if (f->name() == "FrmChkPassw" && chance(0.6)) t = app_->PasswordCorrente + "\r";
         const int how = below(4);
         if (how == 0)

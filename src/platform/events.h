@@ -25,7 +25,9 @@
 // So: what is used after a yield is held, not referred to. A recordset is kept in a HeldRecordset
 // (data_control.h), a reader's record is copied; a plain Recordset& or a reference into a shared
 // table lives only where nothing yields before its last use. A scope that must not yield at all
-// says so with a NoYield, which fails the program when it does (see NoYield below).
+// says so with a NoYield, which fails the program when it does (see NoYield below). While a
+// handler yields, the operator's actions never reach its own window (Form::takesInput), but
+// timers tick and the other windows take their input.
 
 #include <cstdint>
 #include <deque>

@@ -279,26 +279,34 @@ TEST(MainWindow, AdministrationButtonsOpenTheirWindowWithoutPassword) {
     }
 }
 
-TEST(MainWindow, ClickBetweenThePasswordAndItsWindowOpensNothingElse) {
-    test::Station s;
-    const auto valore = CodificaPassword("segreta");
-    ASSERT_TRUE(valore);
-    ASSERT_TRUE(profile::writeString(SezionePassword, ChiavePassword, *valore, s.site.file("pswaccessi.txt")));
-    auto& m = static_cast<FrmMain&>(s.start());
-    m.Show();
-    // The password is accepted, and before the handler that asked for it goes on, a yield (a
-    // poll's wait) hands the operator's next click to the main window.
-    s.loop.post([&] {
-        s.app().form<FrmChkPassw>().text1.type("segreta\r");
-        m.Command7.click();
-    });
-    m.Command1.click();
-    EXPECT_TRUE(s.app().form("FrmCardsAbil").Visible());
-    EXPECT_FALSE(s.app().isLoaded("FrmFunzAgg"));
-    EXPECT_FALSE(m.Visible());
-    s.app().form("FrmCardsAbil").close();
-    EXPECT_TRUE(m.Visible());
-    EXPECT_TRUE(m.Enabled());
+// The operator's next click reaches the main window at a yield of the click that opens the cards
+// window: while the password is asked, or while the cards window loads (it fills its list of
+// schedules yielding at each).
+TEST(MainWindow, ClickWhileTheButtonOpensItsWindowOpensNothingElse) {
+    for (const bool password : {true, false}) {
+        SCOPED_TRACE(password ? "at the password" : "at the load");
+        test::Station s;
+        if (password) {
+            const auto valore = CodificaPassword("segreta");
+            ASSERT_TRUE(valore);
+            ASSERT_TRUE(profile::writeString(SezionePassword, ChiavePassword, *valore, s.site.file("pswaccessi.txt")));
+        }
+        s.sql("INSERT INTO Fasce (Nome) VALUES ('Turno')");
+        auto& m = static_cast<FrmMain&>(s.start());
+        s.loop.post([&] {
+            if (password) s.app().form<FrmChkPassw>().text1.type("segreta\r");
+            m.Command6.click();
+            m.Command7.click();
+        });
+        m.Command1.click();
+        EXPECT_TRUE(s.app().form("FrmCardsAbil").Visible());
+        EXPECT_FALSE(s.app().isLoaded("FrmFunzAgg"));
+        EXPECT_FALSE(s.app().OutputAutomatico);
+        EXPECT_FALSE(m.Visible());
+        s.app().form("FrmCardsAbil").close();
+        EXPECT_TRUE(m.Visible());
+        EXPECT_TRUE(m.Enabled());
+    }
 }
 
 TEST(MainWindow, ExitEndsTheProgram) {

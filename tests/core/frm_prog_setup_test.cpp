@@ -20,7 +20,9 @@ class SettingsWindow : public ::testing::Test {
 protected:
     FrmProgSetup& apri() {
         s.start();
-        return s.app().form<FrmProgSetup>();
+        auto& w = s.app().form<FrmProgSetup>();
+        w.Show();
+        return w;
     }
     std::string chiave(const std::string& k) {
         return profile::read("Impostazioni", k, "?", 64, s.site.file("Accessi.ini"));
@@ -42,7 +44,8 @@ TEST_F(SettingsWindow, LoadShowsTheFile) {
     s.setting("Indirizzo485", "2F8H");
     s.setting("Beep", "No");
     s.setting("FasceOrarie", "Si");
-    auto& w = apri();
+    s.start();
+    auto& w = s.app().form<FrmProgSetup>();
     EXPECT_EQ(w.text1.Text(), "2F8H");
     EXPECT_EQ(w.Label2.Caption(), "1");
     EXPECT_EQ(w.Text2.Text(), "10");
@@ -102,6 +105,7 @@ TEST_F(SettingsWindow, ChecksStopAtTheFirstFieldInError) {
         salvaRifiutato(*w, c.messaggio);
         w->Unload();  // each case starts again from the file
         w = &s.app().form<FrmProgSetup>();
+        w->Show();
     }
 }
 
@@ -213,6 +217,7 @@ TEST_F(SettingsWindow, AReReadThatFindsNoSettingsKeepsThoseInUse) {
                                  ". Restano in uso le impostazioni attuali.",
                              mb::Critical, "Attenzione");
         auto& w = st.app().form<FrmProgSetup>();
+        w.Show();
         const Impostazioni& imp = st.app().imp;
         EXPECT_EQ(imp.TempoPolling, 10);
         EXPECT_TRUE(imp.SchedaK880 && imp.UsaFasceOrarie && imp.FlagQuattroCifre);
@@ -253,6 +258,7 @@ TEST_F(SettingsWindow, ASaveOverAFileNotReadAtStartUpWritesTheCountLeftWaiting) 
     EXPECT_TRUE(m.Label10.Visible());
 
     auto& w = s.app().form<FrmProgSetup>();
+    w.Show();
     w.Text2.setText("10");
     w.Text4.setText("1");
     w.text1.setText("300H");

@@ -558,7 +558,9 @@ protected:
         s.sql("INSERT INTO Carte (Cognome, Nome, NumeroCarta, AbilitaCarta, Flag_online) VALUES "
               "('Verdi', 'Anna', '0002', 0, 1), ('Bianchi', 'Luca', '0001', 1, 0)");
         s.start();
-        s.app().form<FrmFunzAgg>().Command1.click();
+        auto& opzioni = s.app().form<FrmFunzAgg>();
+        opzioni.Show();
+        opzioni.Command1.click();
         s.app().sys.reports = nullptr;
     }
     test::Station s;

@@ -171,7 +171,11 @@ void Station::removeSetting(const std::string& key) {
 
 void Station::sql(const std::string& statement) { Database::open(site.file("Varcanto.mdb"))->execute(statement); }
 
-Form& Station::start() { return app_->form("FrmMain"); }
+Form& Station::start() {
+    Form& main = app_->form("FrmMain");
+    main.Show();
+    return main;
+}
 
 Form& Station::restart() {
     app_.reset();

@@ -207,7 +207,7 @@ public:
     void removeSetting(const std::string& key);
     // Runs a statement on the site database.
     void sql(const std::string& statement);
-    // Starts the program: loads the main window.
+    // Starts the program: loads the main window and shows it.
     Form& start();
     // The program ended (as by a kill: nothing is saved on the way out) and started again on the
     // same site and the same fakes.

@@ -300,14 +300,11 @@ void FrmMain::Command6_Click() {
     AbilitaConfigurazione();
 }
 
-// The main window takes no click until the window asked for is up: between the password
-// window's close and this handler's end a yield may come, and a second window opened there would
-// leave two administration windows sharing the state meant for one.
+// The whole click, the loading of the window asked for included, is one action of the operator's:
+// the main window takes no other one meanwhile (Form::takesInput), so no second administration
+// window opens beside the first.
 void FrmMain::ApriConPassword(const char* finestra) {
-    {
-        FormBusy attesa(*this);
-        app_.form("FrmChkPassw").ShowModal();
-    }
+    app_.form("FrmChkPassw").ShowModal();
     if (!app_.AccessoConsentito) return;
     Hide();
     app_.form(finestra).Show();

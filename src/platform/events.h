@@ -11,8 +11,9 @@
 //
 // These calls yield:
 // - EventLoop::doEvents, yieldUntil, runUntil and run; every other yield passes through doEvents;
-// - modal waits: Form::ShowModal, App::MsgBox and App::InputBox (a box waits on
-//   the operator for as long as it takes, so it counts as a yield whatever the front end runs);
+// - modal waits: Form::ShowModal, App::MsgBox and App::InputBox, and the report control's
+//   Action, whose renderer shows a preview and a print dialog and prints page by page (the
+//   front end runs this loop until a box is answered, and between two pages);
 // - every exchange with a reader: invia_comando, invia_comando_veloce, invia_comando_medio, and
 //   QuandoLineaLibera, which may run its send at once;
 // - every routine that calls one of them, directly or not: the poll of a reader and its decision,

@@ -17,6 +17,11 @@
 
 namespace vc::test {
 
+QtLoop::QtLoop() {
+    loop.setExternalPump([] { QCoreApplication::processEvents(); });
+    loop.setIdleLimit(10000);
+}
+
 void OnScreen::settle(int rounds) {
     for (int i = 0; i < rounds; ++i) station.loop.doEvents();
 }

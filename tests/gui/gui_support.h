@@ -47,7 +47,8 @@ public:
     void press(const std::string& form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 };
 
-// Runs 'f' on the modal dialog of type Box as soon as it is up, from inside its own loop.
+// Runs 'f' on the modal dialog of type Box as soon as it is up, from inside the loop
+// that waits for it.
 template <class Box>
 void allApertura(std::function<void(Box&)> f) {
     auto* poll = new QTimer;
@@ -60,6 +61,16 @@ void allApertura(std::function<void(Box&)> f) {
     });
     poll->start(0);
 }
+
+// The station's loop for the dialogs and reports tested without a station: on the real clock,
+// each round running Qt's events as the front end's rounds do. A wait that nothing ends fails
+// after some seconds.
+class QtLoop {
+public:
+    QtLoop();
+    SystemClock clock;
+    EventLoop loop{clock};
+};
 
 // Writes a picture of the widget under the build's screenshot folder; returns its path.
 std::string screenshot(QWidget& w, const std::string& name);

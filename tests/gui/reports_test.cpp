@@ -68,7 +68,8 @@ TEST_P(Uscite, TheReportIsLaidOutWhereItsDestinationSays) {
     ReportData d = prova();
     d.destination = u.destination;
     d.printFile = dir.file("stampa.pdf");
-    gui::QtReports reports(u.senzaFinestre ? dir.file("anteprima.pdf") : "");
+    test::QtLoop q;
+    gui::QtReports reports(q.loop, u.senzaFinestre ? dir.file("anteprima.pdf") : "");
     reports.render(d);
 
     const std::string atteso = u.sulFileDiStampa ? d.printFile : dir.file("anteprima.pdf");
@@ -93,7 +94,8 @@ TEST(QtReports, LongReportsRepeatTheHeadingsAndNumberEveryPage) {
     ReportData d = prova(150);
     d.destination = 2;
     d.printFile = dir.file("lungo.pdf");
-    gui::QtReports().render(d);
+    test::QtLoop q;
+    gui::QtReports(q.loop).render(d);
     if (!test::canReadPdf()) GTEST_SKIP() << "pdftotext is not installed";
     const QString seconda = testo(d.printFile, 2);
     EXPECT_TRUE(seconda.contains("Numero carta")) << seconda.toStdString();
@@ -117,7 +119,8 @@ TEST(QtReports, ThePreviewIsAModalWindowOfTheLaidOutPages) {
         anteprima->reject();
     });
     chiusura.start(0);
-    gui::QtReports().render(d);
+    test::QtLoop q;
+    gui::QtReports(q.loop).render(d);
     EXPECT_EQ(titolo, "Storico transiti");
     EXPECT_GT(pagine, 1);
 }
@@ -133,13 +136,14 @@ TEST(QtReports, AFileThatCannotBeWrittenIsAnOutputFailure) {
         {"no print file", 2, "", ""},
         {"preview file in a missing folder", 0, "", "/nessuna/cartella/anteprima.pdf"},
     };
+    test::QtLoop q;
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         ReportData d = prova();
         d.destination = c.destination;
         d.printFile = c.printFile;
         try {
-            gui::QtReports(c.senzaFinestre).render(d);
+            gui::QtReports(q.loop, c.senzaFinestre).render(d);
             ADD_FAILURE() << "no ReportError";
         } catch (const ReportError& e) {
             EXPECT_EQ(e.number, ReportError::OutputFailed);
@@ -177,7 +181,9 @@ QPushButton& pulsante(QWidget& w, const QString& testo) {
 TEST(ReportPreview, ShowsAnyPageOfALongReportPaintingOnlyThatPage) {
     constexpr int n = 40000;
     std::multiset<int> dipinte;
-    gui::ReportPreview anteprima(contate(n, [&](int page) { dipinte.insert(page); }), "Storico", ".");
+    test::FakeClock clock;
+    EventLoop loop(clock);  // for the buttons' work; the painting is grab()'s alone
+    gui::ReportPreview anteprima(contate(n, [&](int page) { dipinte.insert(page); }), "Storico", ".", loop);
     anteprima.show();
     anteprima.grab();
     auto* numero = anteprima.findChild<QLabel*>("pagina");
@@ -194,6 +200,7 @@ TEST(ReportPreview, ShowsAnyPageOfALongReportPaintingOnlyThatPage) {
         SCOPED_TRACE(p.pulsante);
         dipinte.clear();
         pulsante(anteprima, p.pulsante).click();
+        loop.doEvents();  // "Ultima" works from the loop
         anteprima.grab();
         EXPECT_EQ(numero->text(), QString("Pagina %1 di 40000").arg(p.pagina + 1));
         EXPECT_EQ(dipinte, std::multiset<int>{p.pagina});
@@ -207,7 +214,8 @@ TEST(ReportPreview, ShowsAnyPageOfALongReportPaintingOnlyThatPage) {
 TEST(ReportPreview, TheReportOnTheScreen) {
     ReportData d = prova(150);
     d.title = "Storico del periodo 10/12/2026 - 10/12/2026";
-    gui::ReportPreview anteprima(gui::printable(d), "Storico", ".");
+    test::QtLoop q;
+    gui::ReportPreview anteprima(gui::printable(d), "Storico", ".", q.loop);
     anteprima.resize(1200, 900);
     anteprima.show();
     test::screenshot(anteprima, "Anteprima_report");
@@ -222,7 +230,8 @@ TEST(ReportPreview, FitsTheScreen) {
     ReportData d = prova(150);
     d.columns[0].width = 80;
     ASSERT_EQ(gui::reportPageLayout(d).orientation(), QPageLayout::Landscape);
-    gui::ReportPreview anteprima(gui::printable(d), "Storico", ".");
+    test::QtLoop q;
+    gui::ReportPreview anteprima(gui::printable(d), "Storico", ".", q.loop);
     anteprima.show();
     QApplication::processEvents();
     const QRect schermo = screen->availableGeometry();
@@ -242,18 +251,19 @@ TEST(ReportPreview, FitsTheScreen) {
 // Printing and the PDF stop at the progress window's "Annulla", after the page under way.
 TEST(ReportOutputs, StopAtAnnulla) {
     test::TempDir dir;
+    test::QtLoop q;
     struct Caso {
         const char* nome;
         std::function<bool(const gui::Printable&)> scrivi;
     };
     const std::string pdf = dir.file("stampa.pdf");
     const Caso casi[] = {
-        {"PDF", [&](const gui::Printable& r) { return gui::writePdf(r, pdf); }},
+        {"PDF", [&](const gui::Printable& r) { return gui::writePdf(r, pdf, q.loop); }},
         {"printer",
          [&](const gui::Printable& r) {
              QPrinter printer(QPrinter::HighResolution);
              printer.setOutputFileName(QString::fromStdString(pdf));
-             return gui::print(r, printer);
+             return gui::print(r, printer, q.loop);
          }},
     };
     for (const Caso& c : casi) {
@@ -295,6 +305,7 @@ TEST(ReportOutputs, PrintThePagesCopiesAndOrderChosen) {
         {"a range after the last page", 7, 9, 1, true, false, {}},
     };
     test::TempDir dir;
+    test::QtLoop q;
     const std::string pdf = dir.file("stampa.pdf");
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -305,7 +316,8 @@ TEST(ReportOutputs, PrintThePagesCopiesAndOrderChosen) {
         printer.setCopyCount(c.copies);
         printer.setCollateCopies(c.collate);
         printer.setPageOrder(c.lastFirst ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
-        EXPECT_EQ(gui::print(contate(6, [&](int page) { dipinte.push_back(page + 1); }), printer), !c.pagine.empty());
+        EXPECT_EQ(gui::print(contate(6, [&](int page) { dipinte.push_back(page + 1); }), printer, q.loop),
+                  !c.pagine.empty());
         EXPECT_EQ(dipinte, c.pagine);
         ASSERT_EQ(std::filesystem::exists(pdf), !c.pagine.empty());
         if (c.pagine.empty() || !test::canReadPdf()) continue;
@@ -327,7 +339,8 @@ TEST(ReportOutputs, ThePrintDialogsRangeToAFile) {
         dialog.findChild<QSpinBox*>("to")->setValue(3);
         dialog.accept();
     });
-    ASSERT_TRUE(gui::printWithDialog(gui::printable(d), "Stampa", nullptr));
+    test::QtLoop q;
+    ASSERT_TRUE(gui::printWithDialog(gui::printable(d), "Stampa", q.loop));
     if (!test::canReadPdf()) GTEST_SKIP() << "pdftotext is not installed";
     EXPECT_EQ(test::pdfPages(pdf), 3);
     QPrinter printer(QPrinter::HighResolution);
@@ -364,7 +377,8 @@ TEST(ReportPreview, SavesThePdfWhereItSays) {
     test::TempDir dir;
     ReportData d = prova(40);
     d.title = "Storico del periodo 10/12/2026 - 10/12/2026";
-    gui::ReportPreview anteprima(gui::printable(d), "Storico", QString::fromStdString(dir.path()));
+    test::QtLoop q;
+    gui::ReportPreview anteprima(gui::printable(d), "Storico", QString::fromStdString(dir.path()), q.loop);
     const std::string atteso = dir.file("Storico del periodo 10-12-2026 - 10-12-2026.pdf");
     EXPECT_EQ(anteprima.offeredPdf().toStdString(), atteso);
 
@@ -384,6 +398,7 @@ TEST(ReportPreview, SavesThePdfWhereItSays) {
     risposte.start(10);
     anteprima.show();
     pulsante(anteprima, "Salva PDF").click();
+    q.loop.runUntil([&] { return !risposte.isActive(); });
     EXPECT_EQ(offerto.toStdString(), atteso);
     EXPECT_TRUE(std::filesystem::exists(atteso));
     EXPECT_EQ(messaggio.toStdString(), "Il report è stato salvato nel file\n" + atteso);
@@ -429,7 +444,7 @@ protected:
         });
         turni.start(0);
         risposte.start(0);
-        gui::QtReports().renderReading(d, *rest);
+        gui::QtReports(q.loop).renderReading(d, *rest);
     }
 
     // The report again, none of its rows read, the full slices of them in the temporary file.
@@ -438,7 +453,14 @@ protected:
         rest = std::make_unique<ReportQuery>(dir.file("dati.mdb"), sql, d.columns);
     }
 
+    // A button's work runs from the loop: 'premi' presses it and lets it run.
+    void premi(gui::ReportPreview& a, const QString& testo) {
+        pulsante(a, testo).click();
+        q.loop.doEvents();
+    }
+
     test::TempDir dir;
+    test::QtLoop q;
     const std::string sql = "SELECT Cognome, Nome, Carta FROM Carte ORDER BY rowid";
     ReportData d = prova(0);
     std::unique_ptr<ReportQuery> rest;
@@ -487,7 +509,7 @@ TEST_F(ReportDaLeggere, WhileTheRestIsRead) {
     const Caso casi[] = {
         {"rows that cannot be read back to paint a page close the preview with the cause",
          [&](gui::ReportPreview& a) {
-             pulsante(a, "Ultima").click();
+             premi(a, "Ultima");
              EXPECT_GE(test::EmptyReportFiles(), 1);
              a.showPage(0);
              a.grab();
@@ -511,7 +533,7 @@ TEST_F(ReportDaLeggere, WhileTheRestIsRead) {
          }},
         {"Ultima reads the rest and shows the last page",
          [&](gui::ReportPreview& a) {
-             pulsante(a, "Ultima").click();
+             premi(a, "Ultima");
              EXPECT_EQ(a.findChild<QLabel*>("pagina")->text(), QString("Pagina %1 di %1").arg(tutte));
              EXPECT_FALSE(a.reading());
              EXPECT_FALSE(pulsante(a, "Ultima").isEnabled());
@@ -553,7 +575,7 @@ TEST_F(ReportDaLeggere, WhileTheRestIsRead) {
 class ReportUtenti : public ::testing::Test {
 protected:
     void stampa(const std::string& pdf) {
-        gui::QtReports reports(pdf);
+        gui::QtReports reports(s.loop, pdf);
         s.app().sys.reports = &reports;
         s.sql("INSERT INTO Carte (Cognome, Nome, NumeroCarta, AbilitaCarta, Flag_online) VALUES "
               "('Verdi', 'Anna', '0002', 0, 1), ('Bianchi', 'Luca', '0001', 1, 0)");

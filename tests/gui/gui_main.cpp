@@ -13,9 +13,15 @@
 #include <string>
 
 #include "gui/front_end.h"
+#include "gui/qt_dialogs.h"
+#include "gui/qt_reports.h"
 #include "gui_support.h"
 
 namespace vc::test {
+
+Station::Screen realScreen(EventLoop& loop) {
+    return {std::make_unique<gui::QtDialogs>(loop), std::make_unique<gui::QtReports>(loop)};
+}
 
 QtLoop::QtLoop() {
     loop.setExternalPump([] { QCoreApplication::processEvents(); });

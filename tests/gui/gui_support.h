@@ -17,8 +17,14 @@
 
 namespace vc::test {
 
+// The real front end's message boxes, input boxes and reports, for a station on the screen.
+Station::Screen realScreen(EventLoop& loop);
+
 class OnScreen {
 public:
+    // The station's boxes and reports are the scripted ones unless 'boxes' makes others
+    // (realScreen).
+    explicit OnScreen(const std::function<Station::Screen(EventLoop&)>& boxes = nullptr) : station(boxes) {}
     Station station;
     gui::FrontEnd screen{station.app()};
 

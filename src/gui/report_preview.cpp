@@ -293,9 +293,28 @@ void ReportPreview::savePdf() {
     dialog.setLabelText(QFileDialog::FileType, "Tipo:");
     dialog.setLabelText(QFileDialog::Accept, "Salva");
     dialog.setLabelText(QFileDialog::Reject, "Annulla");
-    dialog.setOption(QFileDialog::DontUseNativeDialog);  // Qt's own window, shown without a loop of its own
-    if (waitFor(dialog, loop_) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        savePdfTo(dialog.selectedFiles().first());
+    // Qt's own window, shown without a loop of its own; Qt would ask about a file that is there in
+    // one, so the question is asked here.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    while (waitFor(dialog, loop_) == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        const QString file = dialog.selectedFiles().first();
+        if (!QFileInfo::exists(file) || replaces(file)) {
+            savePdfTo(file);
+            return;
+        }
+    }
+}
+
+bool ReportPreview::replaces(const QString& file) {
+    QMessageBox question(QMessageBox::Question, "Salva PDF",
+                         "Il file " + QFileInfo(file).fileName() + " esiste già.\nSostituirlo?", QMessageBox::NoButton,
+                         this);
+    question.addButton(QMessageBox::Yes)->setText("&Sì");
+    question.setDefaultButton(question.addButton(QMessageBox::No));
+    question.button(QMessageBox::No)->setText("&No");
+    waitFor(question, loop_);
+    return question.clickedButton() == question.button(QMessageBox::Yes);
 }
 
 // The rows left are read first, as printing would read them: the dialog then offers the pages

@@ -53,6 +53,8 @@ public:
 private:
     void printReport();
     void savePdf();
+    // Asks whether the file there goes.
+    bool replaces(const QString& file);
     void fail(const ReportError& e);
     void showZoom();
     void showWhere();

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -404,6 +405,63 @@ TEST(ReportPreview, SavesThePdfWhereItSays) {
     EXPECT_EQ(messaggio.toStdString(), "Il report è stato salvato nel file\n" + atteso);
     if (!test::canReadPdf()) GTEST_SKIP() << "pdftotext is not installed";
     EXPECT_TRUE(testo(atteso).contains("Nome 40"));
+}
+
+// A file that is there already goes only once the operator says so; "No" brings the file dialog
+// back for another name.
+TEST(ReportPreview, AsksBeforeReplacingAFile) {
+    const struct {
+        const char* risposta;
+        bool sostituito;
+    } casi[] = {{"&Sì", true}, {"&No", false}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.risposta);
+        test::TempDir dir;
+        ReportData d = prova(3);
+        test::QtLoop q;
+        gui::ReportPreview anteprima(gui::printable(d), "Storico", QString::fromStdString(dir.path()), q.loop);
+        const std::string file = anteprima.offeredPdf().toStdString();
+        std::ofstream(file) << "vecchio";
+        QString domanda;
+        int dialoghi = 0, giri = 0;
+        // The loop ran an action posted when the question came: by now, and before it was answered.
+        bool girato = false, giratoPrima = false;
+        bool accettando = false;  // the file dialog's accept is on its way
+        QTimer risposte;
+        QObject::connect(&risposte, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* scelta = qobject_cast<QFileDialog*>(w)) {
+                if (std::exchange(accettando, true)) return;
+                if (++dialoghi > 1) return scelta->reject();
+                // From a timer of its own, as the question may wait in the file dialog's accept.
+                QTimer::singleShot(0, scelta, [scelta, &accettando] {
+                    accettando = false;
+                    static_cast<QDialog*>(scelta)->accept();
+                });
+            } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                if (domanda.isEmpty()) {
+                    domanda = box->text();
+                    q.loop.post([&girato] { girato = true; });
+                } else if (domanda == box->text() && (girato || ++giri > 100)) {
+                    giratoPrima = girato;
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == c.risposta) return b->click();
+                    box->reject();
+                } else if (domanda != box->text()) {
+                    box->accept();  // where it went
+                }
+            }
+        });
+        risposte.start(0);
+        anteprima.show();
+        pulsante(anteprima, "Salva PDF").click();
+        q.loop.doEvents();
+        EXPECT_EQ(domanda.toStdString(), "Il file Elenco di prova.pdf esiste già.\nSostituirlo?");
+        EXPECT_TRUE(giratoPrima) << "the station runs while the question waits";
+        EXPECT_EQ(dialoghi, c.sostituito ? 1 : 2);
+        const std::string dentro = test::readFile(file);
+        EXPECT_EQ(dentro.rfind("%PDF", 0) == 0, c.sostituito) << dentro.substr(0, 10);
+    }
 }
 
 // A report of many pages still in its database, handed to the renderer as the report control

@@ -36,6 +36,7 @@ public:
 private:
     App& app_;
     std::vector<QPointer<FormWindow>> windows_;
+    bool qtBusy_ = false;  // Qt found work at the last pump
 };
 
 // Before the QApplication is made: the system's locale, which Qt reads from the environment once

@@ -128,7 +128,7 @@ std::int64_t EventLoop::nextTimerDue() const {
 }
 
 void EventLoop::waitForWork(int fd, std::int64_t untilMs) {
-    if (anyRunnable()) return;
+    if (anyRunnable() || (pumpBusy_ && pumpBusy_())) return;
     const std::int64_t now = clock_.monotonicMs();
     std::int64_t wake = std::min(untilMs, nextTimerDue());
     if (pump_) wake = std::min(wake, now + pumpEveryMs_);

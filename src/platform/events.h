@@ -93,14 +93,17 @@ public:
     void setIdleLimit(long rounds) { idleLimit_ = rounds; }
     // The front end's own event processing, run at the start of every doEvents(). Its input is
     // one the loop cannot wait on, so a wait lasts at most 'everyMs' before the pump runs again.
-    void setExternalPump(std::function<void()> pump, int everyMs = 1) {
+    // 'busy', when given, says whether the pump's last run found work: then more may be waiting
+    // (a report read a slice at a time), and the loop runs again without waiting.
+    void setExternalPump(std::function<void()> pump, int everyMs = 1, std::function<bool()> busy = nullptr) {
         pump_ = std::move(pump);
         pumpEveryMs_ = everyMs;
+        pumpBusy_ = std::move(busy);
     }
     // What a yield does once doEvents() has run: blocks until there is work, that is until 'fd'
     // (when not -1) has input, a timer falls due or the monotonic time reaches 'untilMs',
     // whichever comes first, and at most the pump's interval. Returns at once when posted
-    // actions may run or a timer is already due. The blocking is the clock's, so on a fake clock
+    // actions may run, a timer is already due or the pump is busy. The blocking is the clock's, so on a fake clock
     // nothing blocks.
     void waitForWork(int fd, std::int64_t untilMs);
     // One round of a timed pause that lets events run: doEvents(), then waitForWork() until
@@ -149,6 +152,7 @@ private:
     std::vector<Armed> timers_;
     std::function<void()> pump_;
     int pumpEveryMs_ = 1;
+    std::function<bool()> pumpBusy_;
     std::function<void()> idleHook_;
     std::function<void(const std::exception&)> reporter_;
     int depth_ = 0;

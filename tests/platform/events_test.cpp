@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "platform/database.h"
 #include "platform/forms.h"
@@ -126,6 +127,20 @@ TEST(EventLoop, TheOperatorsInputWaitsForATimersHandlerUnlessTheHandlersBoxWaits
         EXPECT_EQ(f.dentro, c.dentro);
         EXPECT_TRUE(h.loop_.takesInput());
     }
+}
+
+// A pump that found work (a report read a slice at a time between the window's events) may have
+// more waiting: the loop goes round again at once instead of waiting for the pump's interval.
+TEST(EventLoop, APumpThatFoundWorkRunsAgainWithoutAWait) {
+    test::FakeClock clock;
+    EventLoop loop(clock);
+    std::vector<int> attese;
+    clock.onWait = [&attese](int, int ms) { attese.push_back(ms); };
+    int lavoro = 2;  // the pump's runs that find work
+    bool trovato = false;
+    loop.setExternalPump([&] { trovato = lavoro-- > 0; }, 10, [&trovato] { return trovato; });
+    for (int i = 0; i < 4; ++i) loop.yieldUntil(clock.monotonicMs() + 100);
+    EXPECT_EQ(attese, (std::vector<int>{10, 10}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "core/main/frm_main.h"
 #include "core/schedule/imparziale.h"
@@ -57,6 +58,18 @@ TEST_F(RandomCheck, SchedulesSharingANameDoNotDrawForEver) {
     carte(3, "Turno");
     esegui(2);
     EXPECT_EQ(marcate(), 3);
+}
+
+// The daily run coming due while one asked for draws: it cleared the marks and drew again under
+// the first, which then marked its own share on top.
+TEST_F(RandomCheck, ARunAskedForWhileAnotherDrawsDoesNothing) {
+    s.sql("INSERT INTO Fasce (Nome) VALUES ('Turno')");
+    carte(20, "Turno");
+    std::optional<bool> seconda;
+    s.loop.post([&] { seconda = EseguiImparziale(s.app()); });
+    esegui(2);
+    EXPECT_EQ(seconda, std::optional<bool>(false));
+    EXPECT_EQ(marcate(), 2);
 }
 
 TEST_F(RandomCheck, EmptyTablesGiveTheMessage) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "core/main/frm_main.h"
@@ -69,6 +70,23 @@ TEST_F(RandomCheck, ARunAskedForWhileAnotherDrawsDoesNothing) {
     s.loop.post([&] { seconda = EseguiImparziale(s.app()); });
     esegui(2);
     EXPECT_EQ(seconda, std::optional<bool>(false));
+    EXPECT_EQ(marcate(), 2);
+}
+
+// The settings window, whose data controls the draws read, closed by the operator while the daily
+// run draws.
+TEST_F(RandomCheck, TheSettingsWindowClosedDuringTheDrawsStopsNothing) {
+    s.sql("INSERT INTO Fasce (Nome) VALUES ('Turno')");
+    carte(20, "Turno");
+    Form& impostazioni = s.app().form<FrmProgSetup>();
+    impostazioni.Show();
+    std::function<void()> chiudi = [&] {
+        if (quanti("Turno") == 20) return impostazioni.close();
+        s.loop.post(chiudi);
+    };
+    s.loop.post(chiudi);
+    esegui(2);
+    EXPECT_FALSE(s.app().isLoaded("FrmProgSetup"));
     EXPECT_EQ(marcate(), 2);
 }
 

@@ -79,6 +79,7 @@ private:
     void CopiaDatabaseReport();
 
     App& app_;
+    bool databasePiuRecente_ = false;  // the last try found a site database of a newer program
 };
 
 }  // namespace vc

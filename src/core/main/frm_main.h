@@ -74,12 +74,14 @@ private:
     void TabelleNonLegate(const std::optional<std::string>& errore);
     std::optional<std::string> PassiSulDatabase();
     void DatabaseNonDisponibile(const std::string& cosa, const std::string& causa);
+    void AvvisaDatabase();
     void LeggiImpostazioniAllAvvio();
     void ApriPortaSeriale();
     void CopiaDatabaseReport();
 
     App& app_;
     bool databasePiuRecente_ = false;  // the last try found a site database of a newer program
+    std::string avvisoDatabase_;  // the database box start-up shows once it is over
 };
 
 }  // namespace vc

@@ -1,4 +1,7 @@
--- The site database Varcanto.mdb.
+-- The site database Varcanto.mdb, at the schema version this program works on: makeSiteFolder runs
+-- this script, then the day index below and the version (CompletaSchema, src/common/site_schema.h).
+-- A site database of an earlier release is carried forward by the migrations listed there, so a
+-- change here comes with a migration that makes the same change.
 --
 -- Field names are the ones the windows and the poll engine address (case-insensitively), declared
 -- in each table's established field order, since recordsets list fields in declared order.
@@ -110,8 +113,9 @@ CREATE TABLE transiti (
     indice INTEGER PRIMARY KEY AUTOINCREMENT
 );
 CREATE INDEX transiti_Data ON transiti (Data);
--- The program adds transiti_Giorno, an index on each transit's day and time of day written in
--- SQLite's built-in functions (so this shell keeps it too), when the history is first shown.
+-- transiti_Giorno, the index on each transit's day and time of day that the history reads, follows
+-- this script: its expression is the dialect's CDATE(Data), some 14 KB of SQLite's built-in
+-- functions (so this shell keeps the index too).
 CREATE INDEX transiti_NumeroBadge ON transiti (NumeroBadge);
 
 -- The people inside, for anti-pass-back.
@@ -132,3 +136,7 @@ CREATE TABLE Storico (
     Data TEXT DEFAULT '',                   -- dd/mm/yyyy, day and month as the reader sent them
     Ora TEXT DEFAULT ''
 );
+
+-- The ids of the pending journal's passages a replay has written, in the transaction of their rows,
+-- so that a replay killed halfway writes nothing twice. Emptied when the journal is removed.
+CREATE TABLE sospesi_registrati (id TEXT PRIMARY KEY);

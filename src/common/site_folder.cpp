@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/site_schema.h"
 #include "platform/database.h"
 #include "platform/safe_file.h"
 
@@ -71,8 +72,9 @@ void removeJournals(const std::string& path) {
 
 // The database is built in a fresh temporary file beside its final name, as every site file is
 // written (safe_file::replaceBy), so nobody can plant a file or a link under the name it is built in.
-void buildDatabase(const fs::path& schemaFile, const fs::path& target, bool wal) {
-    const std::string schema = readText(schemaFile);
+// 'after' follows the script, in its transaction.
+void buildDatabase(const fs::path& schemaFile, const fs::path& target, bool wal, const std::string& after = "") {
+    const std::string schema = readText(schemaFile) + "\n" + after;
     auto build = [&](const std::string& building) {
         try {
             fill(building, target, schema, wal);
@@ -103,7 +105,7 @@ void makeSiteFolder(const std::string& templateDir, const std::string& targetDir
     check(ec, "Cannot list " + from.string());
 
     if (!fs::exists(to / "Varcanto.mdb"))
-        buildDatabase(from / "varcanto.sql", to / "Varcanto.mdb", true);
+        buildDatabase(from / "varcanto.sql", to / "Varcanto.mdb", true, CompletaSchema());
     buildDatabase(from / "repvarcanto.sql", to / "RepVarcanto.mdb.schema", false);
 }
 

@@ -3,8 +3,10 @@
 //   Accessi.ini, pswaccessi.txt, *.rpt   copied only when missing: a site's settings, password
 //                                        and reports are never overwritten (pswaccessi.txt
 //                                        gets ModoFilePassword);
-//   Varcanto.mdb                         the site database, created from varcanto.sql (WAL journal)
-//                                        only when missing: an existing one holds the site's data;
+//   Varcanto.mdb                         the site database, created from varcanto.sql and
+//                                        CompletaSchema() (WAL journal, schema version set) only
+//                                        when missing: an existing one holds the site's data, and
+//                                        the program carries it forward (site_schema.h);
 //   RepVarcanto.mdb.schema               the report database template, always rebuilt afresh from
 //                                        repvarcanto.sql (start-up copies it over RepVarcanto.mdb).
 // Each database is built beside its final name and renamed into place, so a failure never leaves

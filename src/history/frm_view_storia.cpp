@@ -259,7 +259,6 @@ void FrmViewStoria::PresentaStoria() {
         Data1.RecordSource = kBase + " where verso ='AAAAAAAAAAAAAAAA' ";
         Data1.Refresh();
         DBGrid1.Refresh();
-        IndiceGiorni();
         std::string criterio;
         if (BadgeSingolo) criterio += " WHERE (numerobadge = " + sqlQuote(Badge()) + ")";
         if (!StoriaCompleta) criterio += (BadgeSingolo ? " AND " : " WHERE") + CondizionePeriodo();
@@ -283,15 +282,6 @@ void FrmViewStoria::PresentaStoria() {
         DBGrid1.setVisible(true);
         Occupato(false);
     });
-}
-
-// The history's period criterion and order read the day of each transit through this index;
-// a site made before it gets it the first time its history is shown.
-void FrmViewStoria::IndiceGiorni() {
-    // Without it the history is only slower: a database that cannot take it now is asked again.
-    if (!indiceGiorni_)
-        indiceGiorni_ = Data1.database().tryExecute("CREATE INDEX IF NOT EXISTS transiti_Giorno ON transiti (" +
-                                                    dateSerialSql("Data") + ", Ora COLLATE NOCASE)");
 }
 
 // The kind and direction conditions from the check boxes; a mix that selects nothing is told and

@@ -81,7 +81,6 @@ private:
     std::string Badge() const;
     std::string CondizionePeriodo() const;
     bool AggiungiCondizioni(std::string& q);
-    void IndiceGiorni();
     void CopiaInTemp(const std::string& criterio);
     void ConRapporto(const std::function<void(Database&)>& lavoro);
     void Occupato(bool occupato);
@@ -92,7 +91,6 @@ private:
 
     App& app_;
     bool clessidra_ = false;  // the hourglass: a query or a deletion is running
-    bool indiceGiorni_ = false;
 };
 
 }  // namespace vc

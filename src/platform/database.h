@@ -49,7 +49,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/events.h"
+#include "platform/no_yield.h"
 #include "platform/recordset.h"
 #include "platform/sql_dialect.h"
 #include "platform/value.h"

@@ -27,7 +27,7 @@
 // So: what is used after a yield is held, not referred to. A recordset is kept in a HeldRecordset
 // (data_control.h), a reader's record is copied; a plain Recordset& or a reference into a shared
 // table lives only where nothing yields before its last use. A scope that must not yield at all
-// says so with a NoYield, which fails the program when it does (see NoYield below). While a
+// says so with a NoYield, which fails the program when it does (no_yield.h). While a
 // handler yields, the operator's actions never reach its own window (Form::takesInput), but
 // timers tick and the other windows take their input.
 
@@ -38,37 +38,11 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/no_yield.h"
 
 namespace vc {
 
 class Timer;
-
-// Marks the scope of a handler that must not yield (a write half done, a table being refilled,
-// a transaction open): a yield inside it stops the program with this reason and those of the
-// scopes around it. The check is built in the debug and test builds (NDEBUG not defined, or
-// VARCANTO_YIELD_CHECKS); elsewhere NoYield costs nothing.
-class NoYield {
-public:
-#if !defined(NDEBUG) || defined(VARCANTO_YIELD_CHECKS)
-    static constexpr bool checked = true;
-    explicit NoYield(const char* reason) noexcept;
-    ~NoYield();
-    // Called at every yield: aborts with the reasons when a marked scope is open.
-    static void check() noexcept;
-#else
-    static constexpr bool checked = false;
-    explicit NoYield(const char*) noexcept {}
-    static void check() noexcept {}
-#endif
-    NoYield(const NoYield&) = delete;
-    NoYield& operator=(const NoYield&) = delete;
-
-private:
-#if !defined(NDEBUG) || defined(VARCANTO_YIELD_CHECKS)
-    const char* reason_;
-    NoYield* outer_;
-#endif
-};
 
 class EventLoop {
 public:

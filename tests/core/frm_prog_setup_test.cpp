@@ -9,6 +9,7 @@
 #include "core/main/frm_main.h"
 #include "core/schedule/imparziale.h"
 #include "core/settings/frm_prog_setup.h"
+#include "core/settings/settings_file.h"
 #include "platform/profile.h"
 #include "support/fakes.h"
 
@@ -173,6 +174,63 @@ TEST_F(SettingsWindow, SaveWritesTheKeysAndRearmsPolling) {
     EXPECT_FALSE(imp.FlagQuattroCifre);
     EXPECT_TRUE(imp.FasciaAttiva1);
     EXPECT_FALSE(imp.FasciaAttiva2);
+}
+
+// Every box set apart from its neighbours, so a key saved from the wrong box, into the wrong
+// setting or out of its place shows.
+TEST_F(SettingsWindow, SaveWritesEachKeyFromItsBoxInOrderAndReadsBackAsTheSettingsInUse) {
+    auto& w = apri();
+    w.text1.setText("2F8H");
+    w.Check2.setValue(1);
+    w.Check1.setValue(1);
+    w.Text2.setText("7");
+    w.Text3.setText("12");
+    w.Check3.setValue(1);
+    w.Text4.setText("3");
+    w.Option1.setValue(true);
+    w.Check4.setValue(1);
+    w.Check5.setValue(0);
+    w.Check6.setValue(1);
+    w.Text7.setText("0");
+    w.Check7.setValue(1);
+    w.Text8.setText("ARCH");
+    w.Check8.setValue(1);
+    w.Text9.setText("12:15");
+    w.Check9.setValue(0);
+    w.Check10.setValue(1);
+    w.Text10.setText("2");
+    const char* inizi[] = {"08:00", "09:00", "10:00"};
+    const char* fini[] = {"08:30", "09:30", "10:30"};
+    for (int i = 0; i < 3; ++i) {
+        w.Text5[i].setText(inizi[i]);
+        w.Text6[i].setText(fini[i]);
+    }
+    const std::string file = s.site.file("Accessi.ini");
+    std::ofstream(file, std::ios::trunc) << "[Impostazioni]\r\n";
+    salvaAccettato(w);
+    EXPECT_EQ(test::readFile(file),
+              "[Impostazioni]\r\nIndirizzo485=2F8H\r\nCancellaStorico=Si\r\nSchedaK-880=Si\r\nPolling=7\r\n"
+              "MassimoNumeroIngressi=12\r\nFlagMassimoNumeroIngressi=Si\r\nRitardo=3\r\nQuattroCifre=No\r\n"
+              "FasceOrarie=Si\r\nBeep=No\r\nImparziale=Si\r\nNumeroImparziale=0\r\nStoricoEsterno=Si\r\n"
+              "FileTessaro=ARCH\r\nScattareAdOrario=Si\r\nOraImparziale=12:15\r\nTastieraOutput1=No\r\n"
+              "TastieraOutput2=Si\r\nAttivaOutput=2\r\nOrarioIniziale1=08:00\r\nOrarioIniziale2=09:00\r\n"
+              "OrarioIniziale3=10:00\r\nOrarioFinale1=08:30\r\nOrarioFinale2=09:30\r\nOrarioFinale3=10:30\r\n");
+
+    const Impostazioni attese{.IndirizzoScheda485 = 760, .FlagCancellaStorico = true, .PortaSeriale = 1,
+                              .SchedaK880 = true, .TempoPolling = 7, .MassimoIngressi = 12,
+                              .FlagMassimoIngressi = true, .RitardoRisposta = 3, .FlagQuattroCifre = false,
+                              .UsaFasceOrarie = true, .FlagImparziale = true, .NumeroImparziale = 0,
+                              .FlagStoricoEsterno = true, .FileTessaro = "ARCH", .FlagScattareAdOrario = true,
+                              .OrarioImparziale = "12:15", .FlagTastieraOutput1 = false,
+                              .FlagTastieraOutput2 = true, .OutputImparziale = 2, .OrarioInizio1 = "08:00",
+                              .OrarioInizio2 = "09:00", .OrarioInizio3 = "10:00", .OrarioFine1 = "08:30",
+                              .OrarioFine2 = "09:30", .OrarioFine3 = "10:30", .UtentiPresenti = 0,
+                              .FlagBeep = false};
+    EXPECT_TRUE(s.app().imp == attese);
+    Impostazioni letta;
+    LeggiImpostazioni(file, letta, false);
+    letta.PortaSeriale = 1;  // never written by the window
+    EXPECT_TRUE(letta == attese);
 }
 
 TEST_F(SettingsWindow, FileThatCannotBeWrittenIsReported) {

@@ -135,6 +135,7 @@ TEST_F(Presence, BadgesStoredWithBlanksAreFoundInTableOrder) {
 TEST(PresenceIndex, AnOlderSiteGetsItAtStartUpAndLooksUpWithoutScanning) {
     test::Station s;
     s.sql("DROP INDEX presenti_trim_NumeroBadge");
+    s.sql("PRAGMA user_version = 0");
     {
         auto db = Database::open(s.site.file("Varcanto.mdb"));
         Transaction t(*db);

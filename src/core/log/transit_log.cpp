@@ -199,10 +199,6 @@ bool controllo_antipassback(App& app, const std::string& badge, std::int16_t ver
     return verso == 1 ? *dentro : !*dentro;
 }
 
-void IndicizzaPresenti(Database& db) {
-    db.tryExecute("CREATE INDEX IF NOT EXISTS presenti_trim_NumeroBadge ON presenti (trim(NumeroBadge))");
-}
-
 void AzzeraPresenti(App& app) {
     TransitoSospeso azzera;
     azzera.tipo = 'Z';
@@ -212,7 +208,10 @@ void AzzeraPresenti(App& app) {
 void RiprovaSospesi(App& app, int attesaMs) {
     TransitiSospesi& attesa = app.Sospesi;
     if (attesa.letti && attesa.voci.empty()) return;
-    sospesi::Registra(app.sys.appPath, attesa, DatabaseDelSito(app), attesaMs);
+    if (!attesa.letti) sospesi::Leggi(app.sys.appPath, attesa);
+    // With nothing to write the site database is not opened: it may be one start-up refused, which
+    // an opening would change.
+    sospesi::Registra(app.sys.appPath, attesa, attesa.voci.empty() ? nullptr : DatabaseDelSito(app), attesaMs);
     MostraSospesi(app);
 }
 

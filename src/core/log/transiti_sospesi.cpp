@@ -290,15 +290,12 @@ void ScriviRighe(Database& db, const TransitoSospeso& v, bool conId) {
                        {chi});
 }
 
-void TabellaDegliId(Database& db) { db.execute("CREATE TABLE IF NOT EXISTS sospesi_registrati (id TEXT PRIMARY KEY)"); }
-
 // Database passages that wait, in order, in one transaction: one write to the disk for all of
 // them. Returns whether they went.
 bool ScriviNelDatabase(Database* db, const std::vector<TransitoSospeso*>& voci) {
     if (!db || voci.empty()) return false;
     try {
         Transaction t(*db);
-        TabellaDegliId(*db);
         for (const TransitoSospeso* v : voci) ScriviRighe(*db, *v, true);
         t.commit();
         return true;
@@ -409,7 +406,6 @@ bool Scrivi(const std::string& cartella, const TransitoSospeso& v, Database* db,
     if (v.tipo == 'S') return safe_file::append(Percorso(cartella, "Storico.txt"), RigaDelloStorico(v));
     if (!db) return false;
     Transaction t(*db);
-    if (conId) TabellaDegliId(*db);
     ScriviRighe(*db, v, conId);
     t.commit();
     return true;

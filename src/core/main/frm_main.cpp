@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/site_schema.h"
 #include "common/text.h"
 #include "core/access/polling.h"
 #include "core/link/reader_link.h"
@@ -143,10 +144,16 @@ void FrmMain::Form_Load() {
 }
 
 // Why the site database cannot be opened now, waiting at most 'attesaMs' for another program's lock.
+// A database of an earlier release is carried forward first; one of a later release is left as it is.
 std::optional<std::string> FrmMain::DatabaseApribile(int attesaMs) {
+    databasePiuRecente_ = false;
     try {
+        AggiornaSchema(app_.file("Varcanto.mdb"), attesaMs);
         Database::open(app_.file("Varcanto.mdb"), true, attesaMs);
         return std::nullopt;
+    } catch (const SchemaPiuRecente& e) {
+        databasePiuRecente_ = true;
+        return e.causa();
     } catch (const DbError& e) {
         return e.causa();
     }
@@ -167,7 +174,6 @@ std::optional<std::string> FrmMain::LegaDatabase() {
             if (!errore) errore = e.causa();
         }
     }
-    if (Data1.bound()) IndicizzaPresenti(Data1.database());
     return errore;
 }
 
@@ -198,17 +204,17 @@ std::optional<std::string> FrmMain::PassiSulDatabase() {
 void FrmMain::DatabaseNonDisponibile(const std::string& cosa, const std::string& causa) {
     const std::string testo = "Impossibile " + cosa + " " + app_.file("Varcanto.mdb") + ": " + causa + ".";
     Label3.setCaption(testo);
-    avvisoDatabase_ = testo;
+    // A newer program's database will not become older: no promise of a retry.
+    avvisoDatabase_ = testo + (databasePiuRecente_
+                                   ? " Il programma lo lascia com'è: occorre la versione che lo ha creato."
+                                   : " Il programma riprova ogni secondo e comincia a lavorare appena il database si apre.");
 }
 
 // Start-up yields (the settings file is read with a yield at every character): a box shown from
 // inside it would hold the rest of start-up, the retry timer among it, until the operator answers.
 void FrmMain::AvvisaDatabase() {
     if (avvisoDatabase_.empty()) return;
-    app_.sys.loop.post([this, testo = std::move(avvisoDatabase_)] {
-        app_.MsgBox(testo + " Il programma riprova ogni secondo e comincia a lavorare appena il database si apre.",
-                    mb::Critical, "Errore");
-    });
+    app_.sys.loop.post([this, testo = std::move(avvisoDatabase_)] { app_.MsgBox(testo, mb::Critical, "Errore"); });
     avvisoDatabase_.clear();
 }
 

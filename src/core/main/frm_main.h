@@ -80,6 +80,7 @@ private:
     void CopiaDatabaseReport();
 
     App& app_;
+    bool databasePiuRecente_ = false;  // the last try found a site database of a newer program
     std::string avvisoDatabase_;  // the database box start-up shows once it is over
 };
 

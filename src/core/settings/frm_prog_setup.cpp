@@ -1,12 +1,17 @@
 #include "core/settings/frm_prog_setup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
 
 #include "common/text.h"
 #include "common/val.h"
 #include "core/main/main_status.h"
 #include "core/readers/carica_lettori.h"
+#include "core/settings/chiavi_impostazioni.h"
 #include "core/settings/controlli_orario.h"
 #include "core/settings/settings_file.h"
 #include "core/settings/utenti_presenti.h"
@@ -29,7 +34,34 @@ bool cifreEsadecimali(const std::string& t) {
     return t.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
 }
 
-const char* siNo(bool v) { return v ? "Si" : "No"; }
+// A setting's value as the table's rows hold values.
+Valore ValoreDi(const Impostazioni& imp, const Campo& campo) {
+    return std::visit(
+        [&](auto m) -> Valore {
+            using T = std::remove_cvref_t<decltype(imp.*m)>;
+            if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string>)
+                return imp.*m;
+            else
+                return static_cast<double>(imp.*m);
+        },
+        campo);
+}
+
+// A setting as its text box shows it: the address in hexadecimal, a number in decimal.
+std::string testoDi(const Chiave& k, const Valore& v) {
+    if (const auto* t = std::get_if<std::string>(&v)) return *t;
+    const auto n = static_cast<std::int32_t>(std::get<double>(v));
+    return k.regola == Regola::Indirizzo ? esadecimale(static_cast<std::int16_t>(n)) : Num(n);
+}
+
+// The keys the save writes, in the order it writes them.
+std::vector<const Chiave*> ChiaviDaSalvare() {
+    std::vector<const Chiave*> out;
+    for (const Chiave& k : ChiaviImpostazioni)
+        if (k.salvataggio > 0) out.push_back(&k);
+    std::ranges::sort(out, {}, &Chiave::salvataggio);
+    return out;
+}
 
 // The records of a table, counted as the window does: last record's count, 0 when empty.
 long conta(Data& d) {
@@ -142,40 +174,31 @@ void FrmProgSetup::Form_Load() {
 void FrmProgSetup::MostraImpostazioni() {
     // Copied first: the check boxes' Click handlers write some of these back as they are set.
     const Impostazioni imp = app_.imp;
-    auto spunta = [](CheckBox& c, bool v) { c.setValue(v ? 1 : 0); };
-    text1.setText(esadecimale(imp.IndirizzoScheda485));
-    spunta(Check2, imp.FlagCancellaStorico);
-    Label2.setCaption(Num(imp.PortaSeriale));
-    spunta(Check1, imp.SchedaK880);
-    Text2.setText(Num(imp.TempoPolling));
-    Text3.setText(Num(imp.MassimoIngressi));
-    spunta(Check3, imp.FlagMassimoIngressi);
-    Text4.setText(Num(imp.RitardoRisposta));
-    (imp.FlagQuattroCifre ? Option2 : Option1).setValue(true);
-    spunta(Check4, imp.UsaFasceOrarie);
-    Check4_Click();  // the frame follows the box even when its value did not change
-    const std::string* inizi[] = {&imp.OrarioInizio1, &imp.OrarioInizio2, &imp.OrarioInizio3};
-    const std::string* fini[] = {&imp.OrarioFine1, &imp.OrarioFine2, &imp.OrarioFine3};
-    for (int i = 0; i < 3; ++i) {
-        Text5[i].setText(*inizi[i]);
-        Text6[i].setText(*fini[i]);
+    for (const Chiave& k : ChiaviImpostazioni) {
+        const Valore v = ValoreDi(imp, k.campo);
+        if (auto* c = std::get_if<CheckBox FrmProgSetup::*>(&k.casella)) {
+            (this->*(*c)).setValue(std::get<bool>(v) ? 1 : 0);
+        } else if (auto* o = std::get_if<Opzioni>(&k.casella)) {
+            (this->*(std::get<bool>(v) ? o->si : o->no)).setValue(true);
+        } else if (auto* l = std::get_if<Label FrmProgSetup::*>(&k.casella)) {
+            (this->*(*l)).setCaption(testoDi(k, v));
+        } else if (TextBox* t = casellaDiTesto(k)) {
+            t->setText(testoDi(k, v));
+        }
     }
-    spunta(Check5, imp.FlagBeep);
-    spunta(Check6, imp.FlagImparziale);
-    Text7.setText(Num(imp.NumeroImparziale));
-    spunta(Check7, imp.FlagStoricoEsterno);
-    Text8.setText(imp.FileTessaro);
-    spunta(Check8, imp.FlagScattareAdOrario);
-    Text9.setText(imp.OrarioImparziale);
-    spunta(Check9, imp.FlagTastieraOutput1);
-    spunta(Check10, imp.FlagTastieraOutput2);
-    Text10.setText(Num(imp.OutputImparziale));
-    // The pictures and the lock follow their boxes even when a value did not change.
+    // The frame, the pictures and the lock follow their boxes even when a value did not change.
+    Check4_Click();
     Check5_Click();
     Check6_Click();
     Check7_Click();
     Check8_Click();
     app_.imp = imp;
+}
+
+TextBox* FrmProgSetup::casellaDiTesto(const Chiave& k) {
+    if (auto* t = std::get_if<TextBox FrmProgSetup::*>(&k.casella)) return &(this->*(*t));
+    if (auto* e = std::get_if<ElementoDi>(&k.casella)) return &(this->*(e->fila))[e->indice];
+    return nullptr;
 }
 
 void FrmProgSetup::Check4_Click() { Frame2.setEnabled(Check4.checked()); }
@@ -274,49 +297,18 @@ void FrmProgSetup::Command1_Click() {
 void FrmProgSetup::Salva() {
     const std::string file = app_.file("Accessi.ini");
     Impostazioni& imp = app_.imp;
-    bool scritto = true;
     std::string motivo;
-    auto scrivi = [&](const char* key, const std::string& valore) {
-        if (scritto && !ScriviImpostazione(file, key, valore, &motivo)) scritto = false;
-        return scritto;
-    };
-    auto flag = [&](const char* key, bool v, bool& setting) {
-        if (scrivi(key, siNo(v))) setting = v;
-        return scritto;
-    };
-    auto testo = [&](const char* key, const TextBox& t, std::string& setting) {
-        if (scrivi(key, t.Text())) setting = t.Text();
-        return scritto;
-    };
-
-    if (scrivi("Indirizzo485", text1.Text())) imp.IndirizzoScheda485 = RegolaIndirizzo(cp1252::fromUtf8(text1.Text()));
-    flag("CancellaStorico", Check2.checked(), imp.FlagCancellaStorico);
-    flag("SchedaK-880", Check1.checked(), imp.SchedaK880);
-    if (scrivi("Polling", Text2.Text())) {
-        imp.TempoPolling = CLng(Val(Text2.Text()));
-        TimerPolling(app_).setInterval(IntervalloPolling(imp.TempoPolling, app_.NumeroLettori));
+    bool scritto = true;
+    for (const Chiave* k : ChiaviDaSalvare()) {
+        const auto [testo, valore] = DallaCasella(*k);
+        scritto = ScriviImpostazione(file, k->nome, testo, &motivo);
+        if (!scritto) break;
+        Assegna(imp, k->campo, valore);
+        if (k->campo == Campo(&Impostazioni::TempoPolling))
+            TimerPolling(app_).setInterval(IntervalloPolling(imp.TempoPolling, app_.NumeroLettori));
+        else if (k->campo == Campo(&Impostazioni::FlagScattareAdOrario))
+            Check8_Click();  // the time's box locks or unlocks as the flag just saved says
     }
-    if (scrivi("MassimoNumeroIngressi", Text3.Text())) imp.MassimoIngressi = CLng(Val(Text3.Text()));
-    flag("FlagMassimoNumeroIngressi", Check3.checked(), imp.FlagMassimoIngressi);
-    if (scrivi("Ritardo", Text4.Text())) imp.RitardoRisposta = CInt(Val(Text4.Text()));
-    flag("QuattroCifre", Option2.Value(), imp.FlagQuattroCifre);
-    flag("FasceOrarie", Check4.checked(), imp.UsaFasceOrarie);
-    flag("Beep", Check5.checked(), imp.FlagBeep);
-    flag("Imparziale", Check6.checked(), imp.FlagImparziale);
-    if (scrivi("NumeroImparziale", Text7.Text())) imp.NumeroImparziale = CInt(Val(Text7.Text()));
-    flag("StoricoEsterno", Check7.checked(), imp.FlagStoricoEsterno);
-    testo("FileTessaro", Text8, imp.FileTessaro);
-    if (flag("ScattareAdOrario", Check8.checked(), imp.FlagScattareAdOrario)) Text9.setLocked(!Check8.checked());
-    testo("OraImparziale", Text9, imp.OrarioImparziale);
-    flag("TastieraOutput1", Check9.checked(), imp.FlagTastieraOutput1);
-    flag("TastieraOutput2", Check10.checked(), imp.FlagTastieraOutput2);
-    if (scrivi("AttivaOutput", Text10.Text())) imp.OutputImparziale = CInt(Val(Text10.Text()));
-    testo("OrarioIniziale1", Text5[0], imp.OrarioInizio1);
-    testo("OrarioIniziale2", Text5[1], imp.OrarioInizio2);
-    testo("OrarioIniziale3", Text5[2], imp.OrarioInizio3);
-    testo("OrarioFinale1", Text6[0], imp.OrarioFine1);
-    testo("OrarioFinale2", Text6[1], imp.OrarioFine2);
-    testo("OrarioFinale3", Text6[2], imp.OrarioFine3);
     CalcolaFasceAttive(imp);
     if (!scritto) {
         app_.MsgBox("Impossibile scrivere il file " + file + ": " + motivo + ".", mb::Critical, "Errore");
@@ -327,6 +319,22 @@ void FrmProgSetup::Salva() {
     if (UtentiDaScrivere(app_)) ScriviUtenti(app_);
     Unload();
     app_.form("FrmMain").Show();
+}
+
+// What the save writes for a key, from its box, and the value its setting then takes: a flag as
+// "Si" or "No"; a text as typed, the address by the hexadecimal rule, a number by its value.
+std::pair<std::string, Valore> FrmProgSetup::DallaCasella(const Chiave& k) {
+    auto flag = [](bool v) { return std::pair<std::string, Valore>(v ? "Si" : "No", v); };
+    if (auto* c = std::get_if<CheckBox FrmProgSetup::*>(&k.casella)) return flag((this->*(*c)).checked());
+    if (auto* o = std::get_if<Opzioni>(&k.casella)) return flag((this->*(o->si)).Value());
+    const TextBox* t = casellaDiTesto(k);
+    if (!t) throw std::logic_error(std::string("the settings window has no box to save ") + k.nome);
+    const std::string& testo = t->Text();
+    switch (k.regola) {
+        case Regola::Indirizzo: return {testo, static_cast<double>(RegolaIndirizzo(cp1252::fromUtf8(testo)))};
+        case Regola::Numero: return {testo, Val(testo)};
+        default: return {testo, testo};
+    }
 }
 
 }  // namespace vc

@@ -6,8 +6,10 @@
 // station's core reads them through the functions at the end of this file.
 
 #include <string>
+#include <utility>
 
 #include "core/app.h"
+#include "core/settings/chiavi_impostazioni.h"
 
 namespace vc {
 
@@ -81,6 +83,9 @@ private:
     void Disponi();
     void MostraImpostazioni();
     void Salva();
+    // The text box of a key, none when its box is of another kind.
+    TextBox* casellaDiTesto(const Chiave& k);
+    std::pair<std::string, Valore> DallaCasella(const Chiave& k);
 
     App& app_;
 };

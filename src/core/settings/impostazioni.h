@@ -33,6 +33,8 @@ struct Impostazioni {
 
     // Derived: band k is in use when neither of its times is "##:##".
     bool FasciaAttiva1 = true, FasciaAttiva2 = true, FasciaAttiva3 = true;
+
+    bool operator==(const Impostazioni&) const = default;
 };
 
 }  // namespace vc

@@ -1,6 +1,9 @@
 #include "core/settings/settings_file.h"
 
+#include <stdexcept>
+
 #include "common/val.h"
+#include "core/settings/chiavi_impostazioni.h"
 #include "platform/cp1252.h"
 #include "platform/profile.h"
 
@@ -36,36 +39,30 @@ std::string PulisciStringa(const std::string& text, const std::function<void()>&
     return out;
 }
 
+namespace {
+
+// The value of a key's buffer by its rule.
+Valore Applica(Regola regola, const std::string& b, const std::function<void()>& yield) {
+    switch (regola) {
+        case Regola::Si: return RegolaSi(b);
+        case Regola::No: return RegolaNo(b);
+        case Regola::Numero: return RegolaNumero(b);
+        case Regola::Indirizzo: return static_cast<double>(RegolaIndirizzo(b));
+        case Regola::Porta: return static_cast<double>(RegolaPorta(b));
+        case Regola::Orario: return RegolaOrario(b);
+        case Regola::Nome: return cp1252::toUtf8(PulisciStringa(b, yield));
+    }
+    throw std::logic_error("a key without a rule");
+}
+
+}  // namespace
+
 void LeggiImpostazioni(const std::string& file, Impostazioni& imp, bool conUtenti,
                        const std::function<void()>& yield) {
-    auto b = [&](const char* key) { return LeggiBuffer(file, key); };
-    imp.IndirizzoScheda485 = RegolaIndirizzo(b("Indirizzo485"));
-    imp.FlagCancellaStorico = RegolaSi(b("CancellaStorico"));
-    imp.PortaSeriale = RegolaPorta(b("Seriale"));
-    imp.SchedaK880 = RegolaSi(b("SchedaK-880"));
-    imp.TempoPolling = CLng(RegolaNumero(b("Polling")));
-    imp.MassimoIngressi = CLng(RegolaNumero(b("MassimoNumeroIngressi")));
-    imp.FlagMassimoIngressi = RegolaSi(b("FlagMassimoNumeroIngressi"));
-    imp.RitardoRisposta = CInt(RegolaNumero(b("Ritardo")));
-    imp.FlagQuattroCifre = RegolaSi(b("QuattroCifre"));
-    imp.UsaFasceOrarie = RegolaSi(b("FasceOrarie"));
-    imp.FlagImparziale = RegolaNo(b("Imparziale"));
-    imp.NumeroImparziale = CInt(RegolaNumero(b("NumeroImparziale")));
-    imp.FlagStoricoEsterno = RegolaNo(b("StoricoEsterno"));
-    imp.FileTessaro = cp1252::toUtf8(PulisciStringa(b("FileTessaro"), yield));
-    imp.FlagScattareAdOrario = RegolaNo(b("ScattareAdOrario"));
-    imp.OrarioImparziale = RegolaOrario(b("OraImparziale"));
-    imp.FlagTastieraOutput1 = RegolaNo(b("TastieraOutput1"));
-    imp.FlagTastieraOutput2 = RegolaNo(b("TastieraOutput2"));
-    imp.OutputImparziale = CInt(RegolaNumero(b("AttivaOutput")));
-    imp.OrarioInizio1 = RegolaOrario(b("OrarioIniziale1"));
-    imp.OrarioInizio2 = RegolaOrario(b("OrarioIniziale2"));
-    imp.OrarioInizio3 = RegolaOrario(b("OrarioIniziale3"));
-    imp.OrarioFine1 = RegolaOrario(b("OrarioFinale1"));
-    imp.OrarioFine2 = RegolaOrario(b("OrarioFinale2"));
-    imp.OrarioFine3 = RegolaOrario(b("OrarioFinale3"));
-    if (conUtenti) imp.UtentiPresenti = CLng(RegolaNumero(b("Utenti")));
-    imp.FlagBeep = RegolaNo(b("Beep"));
+    for (const Chiave& k : ChiaviImpostazioni) {
+        if (!conUtenti && k.campo == Campo(&Impostazioni::UtentiPresenti)) continue;
+        Assegna(imp, k.campo, Applica(k.regola, LeggiBuffer(file, k.nome), yield));
+    }
     CalcolaFasceAttive(imp);
 }
 

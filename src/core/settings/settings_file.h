@@ -1,8 +1,8 @@
 #pragma once
-// The settings file "Accessi.ini", section "Impostazioni": how each key is read into the shared
-// settings, and the writes of the settings window. Every key is read with an empty default into a
-// 10-character buffer, so a value holds at most 9 characters; the reading rules work on that
-// buffer (value, NUL, blanks), never on a trimmed value.
+// The settings file "Accessi.ini", section "Impostazioni": how a key is read into the shared
+// settings, and how one is written. The keys and the rule of each are in chiavi_impostazioni.h.
+// Every key is read with an empty default into a 10-character buffer, so a value holds at most 9
+// characters; the reading rules work on that buffer (value, NUL, blanks), never on a trimmed value.
 
 #include <cstdint>
 #include <functional>
@@ -29,7 +29,8 @@ std::string RegolaOrario(const std::string& buffer);  // first five characters, 
 // The characters before the first NUL; 'yield' runs once for every character examined.
 std::string PulisciStringa(const std::string& text, const std::function<void()>& yield = {});
 
-// Reads every key into 'imp' ("Utenti" only when asked), then derives the band flags.
+// Reads every key of ChiaviImpostazioni into 'imp', in its order ("Utenti" only when asked), then
+// derives the band flags.
 // 'yield' is handed to PulisciStringa for the name key (a doEvents there yields: platform/events.h).
 void LeggiImpostazioni(const std::string& file, Impostazioni& imp, bool conUtenti,
                        const std::function<void()>& yield = {});

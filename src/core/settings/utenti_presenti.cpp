@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "core/main/main_status.h"
+#include "core/settings/chiavi_impostazioni.h"
 #include "core/settings/settings_file.h"
 
 namespace vc {
@@ -11,8 +12,8 @@ void ScriviUtenti(App& app) {
     // A key written into a file the station could not read would land beside settings it never
     // understood: the operator's save of the settings comes first.
     std::string motivo = "il file non è stato letto all'avvio; sarà scritto dopo il salvataggio delle impostazioni";
-    const bool scritto =
-        !app.ImpostazioniNonLette && ScriviImpostazione(file, "Utenti", Num(app.imp.UtentiPresenti), &motivo);
+    const bool scritto = !app.ImpostazioniNonLette && ScriviImpostazione(file, ChiaveDi(&Impostazioni::UtentiPresenti).nome,
+                                                                         Num(app.imp.UtentiPresenti), &motivo);
     Label& avviso = AvvisoUtenti(app);
     avviso.setCaption(
         scritto ? "" : "PRESENTI (" + Num(app.imp.UtentiPresenti) + ") NON SCRITTI in " + file + ": " + motivo);

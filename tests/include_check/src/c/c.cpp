@@ -1,0 +1,3 @@
+#include <b/b.h>
+#include "b/b.h"
+#include "nobody/else.h"

@@ -187,10 +187,17 @@ protected:
                     ADD_FAILURE() << "lost: " << cosa;
             }
         }
-        for (auto& [chi, n] : memoria)
-            if (!noti.count(chi)) c.ignoti += n;
+        for (auto& [chi, n] : memoria) {
+            if (noti.count(chi)) continue;
+            c.ignoti += n;
+            if (!segnalati_.insert(chi).second) continue;
+            std::string dove;
+            for (const Passaggio& p : passaggi_)
+                if (p.badge == chi.first) dove += std::string(dove.empty() ? "" : ", ") + LettoriProva[p.lettore].luogo;
+            ADD_FAILURE() << "unknown: card " << chi.first << " at " << chi.second << ", stored " << n
+                          << " times; presented at: " << (dove.empty() ? "none" : dove);
+        }
         EXPECT_EQ(c.doppi, 0);
-        EXPECT_EQ(c.ignoti, 0);
         conti = c;
     }
 

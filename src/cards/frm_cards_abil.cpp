@@ -139,6 +139,7 @@ void FrmCardsAbil::Disponi() {
         ++i;
     }
     Command6.place(10 + (i % 4) * 190, 352 + (i / 4) * 44, 180, 36);
+    Command15.stopsRun = true;  // its second press ends the wait for an external card
     Data1.setVisible(false);
     Data2.setVisible(false);
 }
@@ -454,9 +455,6 @@ void FrmCardsAbil::ScriviCarta(Recordset& rs) {
 }
 
 void FrmCardsAbil::Salva() {
-    // The validation and the write yield at every schedule and while the wait window is drawn:
-    // an "Annulla" or a second "Salva dati" in the middle would drop or double the card.
-    FormBusy occupata(*this);
     try {
         if (!controllo_dati_carta()) {
             AbilitaOpzioniCarta();

@@ -50,9 +50,6 @@ void FrmCardsAbil::MostraTurnoOnLine() {
     app_.FasceDaCarte = true;
     HeldRecordset fascia;
     try {
-        // The walk yields: a click meanwhile (another look-up, a move, the way back) would show
-        // a schedule over a card, or a window, that is no longer there.
-        FormBusy occupata(*this);
         fascia = TrovaFascia(Combo1.Text());
     } catch (const DbError& e) {
         app_.form("FrmWait").Unload();

@@ -446,17 +446,13 @@ void FrmFasceOnline::TogliFasciaCarte(Database& db, const std::string& nome) {
 
 // ---- wait window ----
 
-// The operator's input to this window is ignored while the wait window is up, so a second
-// click cannot start a second save or delete in the middle of the first.
 void FrmFasceOnline::MostraAttesa(int cedimenti) {
     app_.form("FrmWait").Show();
-    setEnabled(false);
     for (int n = 0; n < cedimenti; ++n) app_.sys.loop.doEvents();
 }
 
 void FrmFasceOnline::ChiudiAttesa() {
     if (app_.isLoaded("FrmWait")) app_.form("FrmWait").Unload();
-    setEnabled(true);
 }
 
 void FrmFasceOnline::ErroreDatabase(const DbError& e) {

@@ -6,6 +6,24 @@
 
 namespace vc {
 
+// For as long as an operator's action, or the window's load, runs the window's handlers: the
+// window then takes only what comes at the depth where it began, or what stops it (takesInput).
+class Form::Action {
+public:
+    explicit Action(Form& f) : f_(f), outer_(f.actionDepth_ < 0) {
+        if (outer_) f_.actionDepth_ = f_.host_.loop().depth();
+    }
+    ~Action() {
+        if (outer_) f_.actionDepth_ = -1;
+    }
+    Action(const Action&) = delete;
+    Action& operator=(const Action&) = delete;
+
+private:
+    Form& f_;
+    bool outer_;
+};
+
 // ---- Control ----
 
 Control::Control(Form& form, std::string name, Control* container, int index)
@@ -34,6 +52,16 @@ bool Control::effectivelyEnabled() const {
     for (const Control* c = this; c; c = c->container_)
         if (!c->enabled_) return false;
     return form_.Enabled() && form_.loaded();
+}
+
+bool Control::operable() const {
+    return effectivelyEnabled() && effectivelyVisible() && form_.takesInput(stopsRun);
+}
+
+void Control::operate(const std::function<void()>& action) {
+    if (!operable()) return;
+    const Form::Action running(form_);
+    action();
 }
 
 bool Control::effectivelyVisible() const {
@@ -76,7 +104,7 @@ void CommandButton::setPicture(const std::string& p) {
 }
 
 void CommandButton::click() {
-    if (operable() && Click) Click();
+    if (Click) operate(Click);
 }
 
 // ---- TextBox ----
@@ -161,54 +189,58 @@ void TextBox::setSelText(const std::string& with) {
 }
 
 void TextBox::type(const std::string& utf8) {
-    if (!operable()) return;
-    for (const auto& ch : characters(utf8)) {
-        int code = static_cast<unsigned char>(ch[0]);
-        if (ch.size() > 1) code = 0x100;  // a non-ASCII character: passed on as typed
-        if (KeyPress) KeyPress(code);
-        if (code == 0 || code == key::Return || locked_) continue;
-        if (code == key::Backspace) {
-            if (SelLength() == 0) selectRange(caret_, caret_ - 1);
-            setSelText("");
-            continue;
+    operate([&] {
+        for (const auto& ch : characters(utf8)) {
+            int code = static_cast<unsigned char>(ch[0]);
+            if (ch.size() > 1) code = 0x100;  // a non-ASCII character: passed on as typed
+            if (KeyPress) KeyPress(code);
+            if (code == 0 || code == key::Return || locked_) continue;
+            if (code == key::Backspace) {
+                if (SelLength() == 0) selectRange(caret_, caret_ - 1);
+                setSelText("");
+                continue;
+            }
+            // Typing over a selection frees its room first.
+            if (MaxLength > 0 && length(text_) - SelLength() >= MaxLength) continue;
+            setSelText(code == 0x100 ? ch : std::string(1, static_cast<char>(code)));
         }
-        // Typing over a selection frees its room first.
-        if (MaxLength > 0 && length(text_) - SelLength() >= MaxLength) continue;
-        setSelText(code == 0x100 ? ch : std::string(1, static_cast<char>(code)));
-    }
+    });
 }
 
 void TextBox::retype(const std::string& utf8) {
     if (!editable()) return;
-    selectAll();
-    keyDown(key::Delete, 0);
-    type(utf8);
+    operate([&] {
+        selectAll();
+        keyDown(key::Delete, 0);
+        type(utf8);
+    });
 }
 
 void TextBox::keyDown(int keyCode, int shift) {
-    if (!operable()) return;
-    const bool extend = (shift & key::ShiftMask) != 0;
-    auto moveTo = [&](int to) { selectRange(extend ? anchor_ : to, to); };
-    switch (keyCode) {
-        case key::Home: return moveTo(0);
-        case key::End: return moveTo(length(text_));
-        // Without Shift, an arrow first drops the selection at its own side.
-        case key::Left: return moveTo(extend || SelLength() == 0 ? caret_ - 1 : SelStart());
-        case key::Right: return moveTo(extend || SelLength() == 0 ? caret_ + 1 : SelStart() + SelLength());
-        case key::Delete:
-            if (locked_) return;
-            if (SelLength() == 0) selectRange(caret_, caret_ + 1);
-            return setSelText("");
-        default: return;
-    }
+    operate([&] {
+        const bool extend = (shift & key::ShiftMask) != 0;
+        auto moveTo = [&](int to) { selectRange(extend ? anchor_ : to, to); };
+        switch (keyCode) {
+            case key::Home: return moveTo(0);
+            case key::End: return moveTo(length(text_));
+            // Without Shift, an arrow first drops the selection at its own side.
+            case key::Left: return moveTo(extend || SelLength() == 0 ? caret_ - 1 : SelStart());
+            case key::Right: return moveTo(extend || SelLength() == 0 ? caret_ + 1 : SelStart() + SelLength());
+            case key::Delete:
+                if (locked_) return;
+                if (SelLength() == 0) selectRange(caret_, caret_ + 1);
+                return setSelText("");
+            default: return;
+        }
+    });
 }
 
 void TextBox::selectAll() {
-    if (operable()) selectRange(0, length(text_));
+    operate([this] { selectRange(0, length(text_)); });
 }
 
 void TextBox::select(int anchor, int caret) {
-    if (operable()) selectRange(anchor, caret);
+    operate([&] { selectRange(anchor, caret); });
 }
 
 void TextBox::paste(const std::string& utf8) {
@@ -219,18 +251,21 @@ void TextBox::paste(const std::string& utf8) {
     if (fits == 0) return;
     std::string with;
     for (std::size_t i = 0; i < fits; ++i) with += chars[i];
-    setSelText(with);
+    operate([&] { setSelText(with); });
 }
 
 std::string TextBox::cut() {
     if (!editable() || !PasswordChar.empty()) return "";
-    std::string t = SelText();
-    setSelText("");
+    std::string t;
+    operate([&] {
+        t = SelText();
+        setSelText("");
+    });
     return t;
 }
 
 void TextBox::leave() {
-    if (operable() && LostFocus) LostFocus();
+    if (LostFocus) operate(LostFocus);
 }
 
 // ---- CheckBox, OptionButton ----
@@ -243,7 +278,7 @@ void CheckBox::setValue(int v) {
 }
 
 void CheckBox::click() {
-    if (operable()) setValue(value_ == 1 ? 0 : 1);
+    operate([this] { setValue(value_ == 1 ? 0 : 1); });
 }
 
 void OptionButton::setValue(bool v) {
@@ -259,7 +294,7 @@ void OptionButton::setValue(bool v) {
 }
 
 void OptionButton::click() {
-    if (operable()) setValue(true);
+    operate([this] { setValue(true); });
 }
 
 // ---- Shape, ComboBox, ProgressBar ----
@@ -297,14 +332,16 @@ void ComboBox::setText(const std::string& t) {
 }
 
 void ComboBox::choose(int i) {
-    if (operable()) setListIndex(i);
+    operate([this, i] { setListIndex(i); });
 }
 
 void ComboBox::retype(const std::string& utf8) {
-    if (!editable || !operable() || (index_ < 0 && text_ == utf8)) return;
-    index_ = -1;
-    text_ = utf8;
-    changed();
+    if (!editable || (index_ < 0 && text_ == utf8)) return;
+    operate([&] {
+        index_ = -1;
+        text_ = utf8;
+        changed();
+    });
 }
 
 void ProgressBar::setValue(int v) {
@@ -322,7 +359,7 @@ void TabControl::setTab(int t) {
 }
 
 void TabControl::choose(int t) {
-    if (operable()) setTab(t);
+    operate([this, t] { setTab(t); });
 }
 
 // ---- Timer ----
@@ -379,6 +416,7 @@ Control* Form::control(const std::string& n, int index) const {
 
 void Form::load() {
     loaded_ = true;
+    const Action loading(*this);
     Form_Load();
 }
 
@@ -416,16 +454,26 @@ void Form::Unload() {
     host_.formUnloaded(*this);
 }
 
+bool Form::takesInput(bool stop) const {
+    return loaded_ && enabled_ && visible_ && (actionDepth_ < 0 || stop || host_.loop().depth() == actionDepth_);
+}
+
 void Form::keyDown(int keyCode, int shift) {
-    if (enabled_) Form_KeyDown(keyCode, shift);
+    if (!takesInput()) return;
+    const Action running(*this);
+    Form_KeyDown(keyCode, shift);
 }
 
 void Form::keyPress(int keyAscii) {
-    if (enabled_) Form_KeyPress(keyAscii);
+    if (!takesInput()) return;
+    const Action running(*this);
+    Form_KeyPress(keyAscii);
 }
 
 void Form::close() {
-    if (enabled_ && visible_) Form_QueryClose();
+    if (!takesInput(closeStopsRun)) return;
+    const Action running(*this);
+    Form_QueryClose();
 }
 
 }  // namespace vc

@@ -8,7 +8,8 @@
 //   change (a check box's Click runs on every change of Value, an option button clears the others
 //   of its container);
 // - as the operator (click(), type(), choose(), ...): ignored when the control, its containers or
-//   its form are disabled or hidden; a locked text box may be selected, not edited.
+//   its form are disabled or hidden, or while another of the operator's actions runs one of the
+//   form's handlers (Form::takesInput); a locked text box may be selected, not edited.
 // Every property change is reported to the form's observer, which the front end uses to repaint.
 
 #include <algorithm>
@@ -62,6 +63,13 @@ public:
     // By code: the operator's keys go to this control next; the front end moves the focus there.
     void SetFocus();
 
+    // Whether an operator's action on it runs now: it is enabled and visible, and so is its
+    // window, which is not running another action of the operator's (Form::takesInput).
+    bool operable() const;
+    // The control exists to stop a run of its window's handlers: the operator may press it while
+    // that run waits. Set where the window lays out its controls.
+    bool stopsRun = false;
+
     // Relative to the container (frame, tab control) or to the form.
     Geometry geometry;
     void place(int left, int top, int width, int height) { geometry = {left, top, width, height}; }
@@ -71,7 +79,8 @@ public:
 protected:
     void changed();
     virtual void enabledChanged() {}
-    bool operable() const { return effectivelyEnabled() && effectivelyVisible(); }
+    // Runs 'action' as the operator's action on this control, when the control takes one now.
+    void operate(const std::function<void()>& action);
 
 private:
     Form& form_;
@@ -401,10 +410,18 @@ public:
     // The operator's keys reach the form before its controls (key preview).
     void keyDown(int keyCode, int shift);
     void keyPress(int keyAscii);
-    // The operator closes the window with the title-bar button; a disabled window ignores it,
-    // as it ignores every other input. So does a hidden one: a close queued before a handler
-    // hid it for a companion window would otherwise take the way back from under that window.
+    // The operator closes the window with the title-bar button.
     void close();
+
+    // Whether the window takes an operator's action now. Not when it is disabled, nor when it is
+    // hidden: an action queued before a handler hid it (for a companion window, or for the one it
+    // opens) would otherwise run behind that window. Nor while an earlier action of the
+    // operator's, or the window's load, runs one of its handlers and that handler yields, but for
+    // what exists to stop that run ('stop'). What the running handler itself does to its own
+    // window (at the event loop's depth where the action began) is part of that action.
+    bool takesInput(bool stop = false) const;
+    // The title-bar close stops a run, as a control marked stopsRun does.
+    bool closeStopsRun = false;
 
     const std::vector<Control*>& controls() const { return controls_; }
     Control* control(const std::string& name, int index = -1) const;
@@ -431,6 +448,7 @@ protected:
 
 private:
     friend class Control;
+    class Action;
     void add(Control* c) { controls_.push_back(c); }
     void remove(Control* c);
 
@@ -441,15 +459,16 @@ private:
     bool visible_ = false;
     bool loaded_ = false;
     bool modal_ = false;
+    int actionDepth_ = -1;  // the event loop's depth where the running action began; -1: none
     std::vector<Control*> controls_;
     Control* focusWanted_ = nullptr;
     std::function<void(Form&, Control*)> observer_;
 };
 
-// Keeps a window disabled for the length of a run that yields, so that nothing the operator does
-// to it meanwhile (a click, a key, the title-bar close) starts a second run inside the first;
-// however the run ends, leaves the window as it found it: one disabled before (by a window it
-// opened, by an outer run) stays disabled.
+// Keeps a window disabled, and drawn so, for the length of a run that yields, where the operator
+// must see that it works; however the run ends, leaves the window as it found it: one disabled
+// before (by a window it opened, by an outer run) stays disabled. A window already refuses the
+// operator's actions while one of its handlers runs (Form::takesInput) without it.
 class FormBusy {
 public:
     explicit FormBusy(Form& f) : f_(f), abilitata_(f.Enabled()) { f_.setEnabled(false); }

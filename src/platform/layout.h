@@ -12,6 +12,7 @@
 //       {Image1, "setup/beep", {310, 22, 26, 26}},       // an image's text is its picture
 //       {Command1, "Ok", {60, 160, 110, 36}, defaultButton},  // Enter presses it
 //       {Command2, picture("nav/next"), {250, 308, 40, 32}},   // a button drawn with a picture
+//       {Command3, "Annulla", {300, 160, 110, 36}, stopButton},  // pressed while a run waits
 //   });
 //   wire(*this, {
 //       {Command1.Click, &FrmExample::Command1_Click},
@@ -33,6 +34,11 @@ namespace vc {
 struct DefaultButton {};
 inline constexpr DefaultButton defaultButton{};
 
+// Marks a command button's row: it stops a run of the window's handlers, so the window takes its
+// press while the run waits (Control::stopsRun).
+struct StopButton {};
+inline constexpr StopButton stopButton{};
+
 // A command button's picture (its resource name), in place of the caption of its row.
 struct ButtonPicture {
     const char* resource;
@@ -50,8 +56,12 @@ public:
         : Placement(b, caption, g) {
         default_ = &b;
     }
+    Placement(CommandButton& b, const char* caption, Geometry g, StopButton) : Placement(b, caption, g) {
+        stop_ = &b;
+    }
     Placement(CommandButton& b, ButtonPicture p, Geometry g)
         : control_(b), geometry_(g), pictured_(&b), buttonPicture_(p.resource) {}
+    Placement(CommandButton& b, ButtonPicture p, Geometry g, StopButton) : Placement(b, p, g) { stop_ = &b; }
 
     void apply() const {
         control_.geometry = geometry_;
@@ -59,6 +69,7 @@ public:
         if (text_) text_->MaxLength = maxLength_;
         if (image_) image_->Picture = picture_;
         if (default_) default_->isDefault = true;
+        if (stop_) stop_->stopsRun = true;
         if (pictured_) pictured_->setPicture(buttonPicture_);
     }
 
@@ -72,6 +83,7 @@ private:
     Image* image_ = nullptr;
     const char* picture_ = "";
     CommandButton* default_ = nullptr;
+    CommandButton* stop_ = nullptr;
     CommandButton* pictured_ = nullptr;
     const char* buttonPicture_ = "";
 };

@@ -62,8 +62,9 @@ void FrmDownLoad::Disponi() {
         {Label1, {10, 152, 440, 22}},
         {Label2, {10, 180, 440, 22}},
         {Command1, "Ok", {70, 226, 140, 40}, defaultButton},
-        {Command2, "Annulla", {250, 226, 140, 40}},
+        {Command2, "Annulla", {250, 226, 140, 40}, stopButton},
     });
+    closeStopsRun = true;  // as "Annulla"
     Data1.setVisible(false);
     Data2.setVisible(false);
 }

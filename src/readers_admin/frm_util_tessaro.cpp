@@ -97,7 +97,7 @@ void FrmUtilTessaro::Disponi() {
         {ProgressBar1, {30, 128, 400, 24}},
         {Label1, {30, 16, 400, 30}},
         {Label2, {30, 52, 400, 26}},
-        {Command4, picture("tessaro/stop"), {200, 90, 60, 60}},
+        {Command4, picture("tessaro/stop"), {200, 90, 60, 60}, stopButton},
     });
     Label1.alignment = 2;
     Label1.fontSize = 14;
@@ -184,10 +184,8 @@ void FrmUtilTessaro::Pausa() {
     }
 }
 
-// The archive to build and its next record number; false when there is nothing to build. The
-// window takes no click meanwhile: the name, the messages and the reading all yield.
+// The archive to build and its next record number; false when there is nothing to build.
 bool FrmUtilTessaro::PreparaArchivio(std::string& percorso, int& prossimo) {
-    FormBusy occupata(*this);
     if (!LineaLibera(app_)) return false;
     const std::string nome = ChiediNomeFile();
     if (nome.empty()) return false;
@@ -271,14 +269,13 @@ void FrmUtilTessaro::Command4_Click() {
 }
 
 void FrmUtilTessaro::Command2_Click() {
-    // The name, the messages and the reading yield too: no click meanwhile.
-    FormBusy occupata(*this);
     if (!LineaLibera(app_)) return;
     const std::string nome = ChiediNomeFile();
     if (nome.empty()) return;
     std::vector<std::string> record;
     if (!Leggi(app_.file(nome + ".txt"), record)) return;
 
+    FormBusy occupata(*this);
     Command3.setVisible(false);
     ProgressBar1.Min = 0;
     ProgressBar1.Max = static_cast<int>(record.size());

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "core/main/frm_main.h"
 #include "core/schedule/imparziale.h"
@@ -20,7 +21,9 @@ class SettingsWindow : public ::testing::Test {
 protected:
     FrmProgSetup& apri() {
         s.start();
-        return s.app().form<FrmProgSetup>();
+        auto& w = s.app().form<FrmProgSetup>();
+        w.Show();
+        return w;
     }
     std::string chiave(const std::string& k) {
         return profile::read("Impostazioni", k, "?", 64, s.site.file("Accessi.ini"));
@@ -42,7 +45,8 @@ TEST_F(SettingsWindow, LoadShowsTheFile) {
     s.setting("Indirizzo485", "2F8H");
     s.setting("Beep", "No");
     s.setting("FasceOrarie", "Si");
-    auto& w = apri();
+    s.start();
+    auto& w = s.app().form<FrmProgSetup>();
     EXPECT_EQ(w.text1.Text(), "2F8H");
     EXPECT_EQ(w.Label2.Caption(), "1");
     EXPECT_EQ(w.Text2.Text(), "10");
@@ -102,6 +106,7 @@ TEST_F(SettingsWindow, ChecksStopAtTheFirstFieldInError) {
         salvaRifiutato(*w, c.messaggio);
         w->Unload();  // each case starts again from the file
         w = &s.app().form<FrmProgSetup>();
+        w->Show();
     }
 }
 
@@ -213,6 +218,7 @@ TEST_F(SettingsWindow, AReReadThatFindsNoSettingsKeepsThoseInUse) {
                                  ". Restano in uso le impostazioni attuali.",
                              mb::Critical, "Attenzione");
         auto& w = st.app().form<FrmProgSetup>();
+        w.Show();
         const Impostazioni& imp = st.app().imp;
         EXPECT_EQ(imp.TempoPolling, 10);
         EXPECT_TRUE(imp.SchedaK880 && imp.UsaFasceOrarie && imp.FlagQuattroCifre);
@@ -253,6 +259,7 @@ TEST_F(SettingsWindow, ASaveOverAFileNotReadAtStartUpWritesTheCountLeftWaiting) 
     EXPECT_TRUE(m.Label10.Visible());
 
     auto& w = s.app().form<FrmProgSetup>();
+    w.Show();
     w.Text2.setText("10");
     w.Text4.setText("1");
     w.text1.setText("300H");
@@ -274,6 +281,30 @@ TEST_F(SettingsWindow, ControlsReadFromOutsideLoadTheWindowHidden) {
     EXPECT_EQ(test::control<CheckBox>(s.app(), "FrmProgSetup", "Check1").Value(), 1);
     EXPECT_TRUE(s.app().imp.SchedaK880);  // the load read the file again
     EXPECT_FALSE(s.app().form<FrmProgSetup>().Visible());
+}
+
+// The load reads the file yielding at every character: whatever reads the window's boxes
+// meanwhile (the reader line reads the board box at every exchange) sees the settings in use, not
+// boxes still empty.
+TEST_F(SettingsWindow, BoxesReadWhileTheLoadYieldsShowTheSettingsInUse) {
+    s.setting("SchedaK-880", "Si");
+    s.setting("FlagMassimoNumeroIngressi", "Si");
+    s.setting("MassimoNumeroIngressi", "40");
+    s.start();
+    s.app().form<FrmProgSetup>().Unload();
+    s.loop.doEvents();  // the unloaded window goes
+    std::optional<bool> scheda, massimo;
+    std::string scritto;
+    s.loop.post([&] {
+        scheda = ModoScheda(s.app());
+        massimo = MassimoIngressiAttivo(s.app());
+        scritto = MassimoIngressiScritto(s.app());
+    });
+    s.app().form<FrmProgSetup>();
+    ASSERT_TRUE(scheda.has_value());
+    EXPECT_TRUE(*scheda);
+    EXPECT_TRUE(*massimo);
+    EXPECT_EQ(scritto, "40");
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST_F(Unlock, SingleReaderIsUnlockedWithoutAsking) {
     s.setting("TastieraOutput1", "No");
     s.removeSetting("TastieraOutput2");  // a missing key reads as on
     lettori(1);
-    auto& m = s.app().form<FrmMain>();
+    auto& m = static_cast<FrmMain&>(s.start());
     m.keyDown(key::F1, 0);
     EXPECT_EQ(inviati(), (V{"05000042K100000001"}));
     EXPECT_EQ(s.app().Linea.LoopCorrente, 1);
@@ -38,7 +38,7 @@ TEST_F(Unlock, SingleReaderIsUnlockedWithoutAsking) {
 TEST_F(Unlock, OperatorChoosesTheReader) {
     s.setting("TastieraOutput2", "Si");
     lettori(3);
-    auto& m = s.app().form<FrmMain>();
+    auto& m = static_cast<FrmMain&>(s.start());
     const std::pair<const char*, const char*> casi[] = {
         {"3", "07000042K110000001"}, {"4", nullptr}, {"0", nullptr}, {"", nullptr},
         {"2.5", "07000042K110000001"}, {"1.5", "05000042K110000001"},
@@ -60,7 +60,7 @@ TEST_F(Unlock, OperatorChoosesTheReader) {
 // its own handler meanwhile.
 TEST_F(Unlock, TheKeysHandlerReturnsBeforeTheUnlockGoesOut) {
     lettori(1);
-    auto& m = s.app().form<FrmMain>();
+    auto& m = static_cast<FrmMain&>(s.start());
     m.keyDown(key::F1, 0);
     EXPECT_TRUE(s.serial.writes.empty());
     EXPECT_EQ(inviati(), (V{"05000042K110000000"}));
@@ -74,7 +74,7 @@ namespace {
 
 TEST_F(Unlock, KeyPressedWhileAPollWaitsIsSentAfterIt) {
     lettori(1);
-    auto& m = s.app().form<FrmMain>();
+    auto& m = static_cast<FrmMain&>(s.start());
     bool premuto = false;
     s.serial.onWrite = [&](const std::string& frame) {
         if (frame.find('D') == std::string::npos || premuto) return;

@@ -21,6 +21,7 @@ TEST(AttendanceReport, EveryHeadingAndCellFitsItsColumn) {
     test::Station s;
     s.start();
     auto& w = s.app().form<FrmViewStoria>();
+    w.Show();
     w.OptInteraParziale[2].click();
     test::Scrivi(s, {{"0007", "Castellani", "Massimiliano", "10/12/2026", "08:00", 1, "In"},
                      {"0007", "Castellani", "Massimiliano", "10/12/2026", "12:30", 1, "Out"},

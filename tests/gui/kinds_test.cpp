@@ -209,3 +209,36 @@ TEST_F(Campionario, DisabledControlsRefuseTheOperator) {
 
 }  // namespace
 }  // namespace vc
+
+namespace vc {
+namespace {
+
+// While a handler of the window waits, the operator's choices are refused as on a disabled window,
+// and the widgets Qt changed on the click show the model's state again.
+TEST_F(Campionario, AWindowBusyWithAHandlerRefusesTheOperator) {
+    s.show("FrmCampionario");
+    auto& bar = *w<QWidget>("Tab1").findChild<QTabBar*>();
+    int runs = 0;
+    f().Command1.Click = [&] {
+        ++runs;
+        QTest::mouseClick(&w<QCheckBox>("Check1"), Qt::LeftButton, {}, QPoint(8, 12));
+        QTest::mouseClick(&w<QRadioButton>("Option2"), Qt::LeftButton, {}, QPoint(8, 11));
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.tabRect(1).center());
+        emit w<QComboBox>("Combo1").activated(1);
+        s.settle();  // the clicks reach the model while the run waits
+    };
+    QTest::mouseClick(&w<QToolButton>("Command1"), Qt::LeftButton);
+    s.settle();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(f().Check1.Value(), 0);
+    EXPECT_FALSE(w<QCheckBox>("Check1").isChecked());
+    EXPECT_TRUE(f().Option1.Value());
+    EXPECT_FALSE(w<QRadioButton>("Option2").isChecked());
+    EXPECT_EQ(f().Tab1.Tab(), 0);
+    EXPECT_EQ(bar.currentIndex(), 0);
+    EXPECT_EQ(f().Combo1.ListIndex(), 0);
+    EXPECT_EQ(w<QComboBox>("Combo1").currentIndex(), 0);
+}
+
+}  // namespace
+}  // namespace vc

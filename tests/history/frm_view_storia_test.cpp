@@ -34,7 +34,11 @@ protected:
         s.start();
         test::Scrivi(s, kStoria);
     }
-    FrmViewStoria& apri() { return s.app().form<FrmViewStoria>(); }
+    FrmViewStoria& apri() {
+        auto& w = s.app().form<FrmViewStoria>();
+        w.Show();
+        return w;
+    }
     FrmViewStoria& riapri(FrmViewStoria& w) {
         w.Unload();
         return apri();

@@ -20,6 +20,7 @@ protected:
     Attendance() {
         s.start();
         w = &s.app().form<FrmViewStoria>();
+        w->Show();
         w->OptInteraParziale[2].click();
     }
     // The whole log of 'transiti' through the history, then the attendance computation.

@@ -89,7 +89,11 @@ void CommandLog::meant(const Frame& f) {
     if (!unlock && !isTimedOutput(f.text)) return;
     const Kind kind = unlock ? Kind::Unlock : Kind::TimedOutput;
     ++(unlock ? unlocks : timedOutputs);
-    const auto a = std::find_if(asked_.begin(), asked_.end(), [&](const Asked& x) { return matches(x, kind, f); });
+    // The frame answers an ask still due before one that need not go out any more: after outputs
+    // went off and on again, the two look the same on the line.
+    auto a = std::find_if(asked_.begin(), asked_.end(), [&](const Asked& x) { return x.due && matches(x, kind, f); });
+    if (a == asked_.end())
+        a = std::find_if(asked_.begin(), asked_.end(), [&](const Asked& x) { return matches(x, kind, f); });
     if (a == asked_.end()) {
         fault(std::string("the ") + nameOf(kind) + " \"" + f.text + "\" went out on loop " + std::to_string(f.loop) +
               " unasked, or once more than asked");

@@ -175,7 +175,9 @@ std::string controlName(const Control& c) {
 }
 std::string nameOf(const Control& c) { return c.form().name() + "." + controlName(c); }
 
-bool usable(const Control& c) { return c.effectivelyEnabled() && c.effectivelyVisible(); }
+// Whether the operator's action reaches the control's handlers, by the platform's own rule: a
+// window running another of his actions refuses it (Form::takesInput).
+bool usable(const Control& c) { return c.operable(); }
 
 const char* const PromptSblocco = "Inserire il numero del lettore da sbloccare";
 
@@ -299,8 +301,11 @@ private:
     void loaded(Form& f);
     void checkStart();
     void checkDraw();
+    void followDraw();
+    void drawsChecked(const std::function<void()>& f);
     void checkDatabases();
     void pump();
+    void noteFirstTexts();
     bool settled();
     std::string screen();
     std::string summary();
@@ -331,7 +336,8 @@ private:
     std::unique_ptr<EventLoop> loop_;
     std::unique_ptr<App> app_;
     std::vector<std::string> modals_;  // modal windows shown, innermost last
-    // What each text box of a window held when the window first showed: values it accepts.
+    // What each text box of a window held when the operator could first act on it (a window may
+    // show before its load, run by another handler, has filled it): values it accepts.
     std::map<std::string, std::map<std::string, std::string>> firstTexts_;
 
     std::mt19937_64 rng_;
@@ -346,6 +352,12 @@ private:
     bool dailyCheck_ = false;  // the random check runs daily at checkAt_
     int checkAt_ = 0;          // minutes after midnight
     std::string archivePrefix_;
+    // The runs of the random check: the most persons per schedule the last one may have drawn,
+    // whether one was under way when last looked, whether one began since its marks were checked,
+    // and how deep the handlers that may begin one are nested.
+    long drawn_ = 0;
+    bool drawing_ = false, drawBegun_ = false;
+    int drawScopes_ = 0;
 
     // The reply to the last frame, as the station read it; grants the readers acknowledged.
     std::string lastFrame_, replies_;
@@ -515,10 +527,12 @@ void Session::start() {
     loop_->setExternalPump([this] { pump(); });
     const bool polling = chance(0.8);
     loop_->post([this, polling] {
-        Form& main = app_->form("FrmMain");
-        checkStart();
-        main.Show();
-        if (polling) static_cast<CommandButton*>(main.control("Command4"))->click();
+        drawsChecked([this, polling] {
+            Form& main = app_->form("FrmMain");
+            checkStart();
+            main.Show();
+            if (polling) static_cast<CommandButton*>(main.control("Command4"))->click();
+        });
     });
 }
 
@@ -533,6 +547,7 @@ void Session::stop() {
 void Session::loaded(Form& f) {
     firstTexts_.erase(f.name());
     f.setObserver([this](Form& form, Control* c) {
+        followDraw();
         if (c) return;
         std::erase(modals_, form.name());
         if (!form.loaded()) return windows_.unloaded(form);
@@ -540,11 +555,6 @@ void Session::loaded(Form& f) {
         for (Control* k : form.controls())
             if (dynamic_cast<CommandButton*>(k) && k->Visible()) reached_.buttons.insert(nameOf(*k));
         if (form.Visible() && form.modal()) modals_.push_back(form.name());
-        if (form.Visible() && !firstTexts_.count(form.name())) {
-            auto& texts = firstTexts_[form.name()];
-            for (Control* k : form.controls())
-                if (auto* box = dynamic_cast<TextBox*>(k)) texts[nameOf(*box)] = box->Text();
-        }
     });
     if (f.name() != "FrmMain") return;
     // A tick of the timed outputs asks for an output setting at every reader, unless a tick
@@ -559,10 +569,7 @@ void Session::loaded(Form& f) {
         tick();
     };
     auto& minute = dynamic_cast<Timer&>(*f.control("Timer3"));
-    minute.TimerEvent = [this, tick = minute.TimerEvent] {
-        tick();
-        checkDraw();
-    };
+    minute.TimerEvent = [this, tick = minute.TimerEvent] { drawsChecked(tick); };
 }
 
 // The readers the station may address now: those of its reader table, and the one the readers
@@ -624,14 +631,41 @@ void Session::checkStart() {
     } catch (const std::exception& e) {
         fail(std::string("the site database cannot be checked after a start: ") + e.what());
     }
-    checkDraw();
+}
+
+// Every run of the random check, seen from the wait window it shows first on: what it may draw
+// per schedule is the setting when it began, or any it took while it ran.
+void Session::followDraw() {
+    const bool running = app_->ImparzialeInCorso;
+    if (running && !drawing_) {
+        drawn_ = 0;
+        drawBegun_ = true;
+    }
+    if (running) drawn_ = std::max<long>(drawn_, app_->imp.NumeroImparziale);
+    drawing_ = running;
+}
+
+// A run begins in the start, a minute tick or an operator's action, and is over when it returns.
+// The outermost one checks the marks of the runs begun inside it then, and only then: later the
+// setting and the cards may change, and the marks stay as they are until the next run.
+void Session::drawsChecked(const std::function<void()>& f) {
+    struct Scope {
+        int& depth;
+        ~Scope() { --depth; }
+    } scope{++drawScopes_};
+    f();
+    followDraw();
+    if (drawScopes_ == 1 && drawBegun_) {
+        drawBegun_ = false;
+        checkDraw();
+    }
 }
 
 // After a run of the random check: no schedule has more marked cards than it draws.
 void Session::checkDraw() {
     try {
         auto db = Database::open(site_.file("Varcanto.mdb"));
-        const long persons = std::max<long>(0, app_->imp.NumeroImparziale);
+        const long persons = std::max<long>(0, drawn_);
         const auto rows = db->query(
             "SELECT TRIM(f.Nome), count(DISTINCT f.rowid), count(DISTINCT c.rowid) FROM Fasce f LEFT JOIN Carte c "
             "ON c.Flag_online <> 0 AND c.AbilitaCarta <> 0 AND c.Imparziale <> 0 AND TRIM(c.NomeFascia) = TRIM(f.Nome) "
@@ -686,6 +720,8 @@ void Session::pump() {
     ++rounds_;
     if (app_->PollingAttivo) ++pollingRounds_;
     if (!app_->OutputAutomatico) log_.outputsOff();
+    followDraw();
+    noteFirstTexts();
     if (!line_.isOpen()) log_.lineClosed();
     log_.checkBound(false);
     windows_.check(*app_);
@@ -709,6 +745,15 @@ void Session::pump() {
         windingDown_ = true;
         note("winding down: closing what is open");
     }
+}
+
+void Session::noteFirstTexts() {
+    app_->forEachForm([this](Form& f) {
+        if (!f.Visible() || !f.takesInput() || firstTexts_.count(f.name())) return;
+        auto& texts = firstTexts_[f.name()];
+        for (Control* k : f.controls())
+            if (auto* box = dynamic_cast<TextBox*>(k)) texts[nameOf(*box)] = box->Text();
+    });
 }
 
 // The main window alone on the screen, usable, with nothing left to send.
@@ -813,8 +858,7 @@ void Session::post(const Form& f, const std::string& what, const std::string& co
             operatore::WindowWatch& w;
             ~Done() { w.end(); }
         } done{windows_};
-        action();
-        if (entered && name == "FrmFunzAgg" && control == "Command10") checkDraw();
+        drawsChecked(action);
     });
 }
 
@@ -833,7 +877,7 @@ void Session::act(bool windingDown) {
         // Leaving the program is rare, so the rest of a session is not always a fresh start.
         if (isMain && !chance(0.1)) return timePasses(false);
         auto enters = [f] {
-            if (!f->Enabled()) return false;
+            if (!f->takesInput(f->closeStopsRun)) return false;
             const auto b = CloseIsAButton.find(f->name());
             return b == CloseIsAButton.end() || usable(*f->control(b->second));
         };
@@ -841,10 +885,10 @@ void Session::act(bool windingDown) {
     }
     if (kind == Key) {
         const bool f1 = chance(0.5);
-        auto enters = [f, isMain] { return isMain && f->Enabled(); };
+        auto enters = [f, isMain] { return isMain && f->takesInput(); };
         return post(*f, std::string(f1 ? "F1" : "key A") + " on " + f->name(), "key", enters, [this, f, f1, isMain] {
             // With one reader the key unlocks it without asking.
-            if (isMain && f->Enabled() && app_->NumeroLettori == 1) askUnlock(0);
+            if (isMain && f->takesInput() && app_->NumeroLettori == 1) askUnlock(0);
             if (f1)
                 f->keyDown(key::F1, 0);
             else
@@ -857,7 +901,8 @@ void Session::act(bool windingDown) {
         TextBox* box = pick(boxes);
         // Winding down, the operator mends what a window refuses to close with: the box gets
         // back what it showed at first.
-        std::string t = windingDown ? firstTexts_[f->name()][nameOf(*box)] : text();
+        const auto first = firstTexts_.find(f->name());
+        std::string t = !windingDown ? text() : first == firstTexts_.end() ? "" : first->second[nameOf(*box)];
         if (f->name() == "FrmChkPassw" && chance(0.6)) t = app_->PasswordCorrente + "\r";
         const int how = below(4);
         if (how == 0)

@@ -15,6 +15,15 @@ class Finestra final : public Form {
 public:
     explicit Finestra(Host& h) : Form(h, "Finestra") {
         Check1.Click = [this] { ++clicks; };
+        // A run that waits (as an exchange does) until the timer has ticked: its own click of
+        // Check1 is part of it.
+        Command1.Click = [this] {
+            ++runs;
+            Check1.click();
+            for (const int prima = ticks; ticks == prima;) host().loop().doEvents();
+        };
+        Command2.stopsRun = true;
+        Command2.Click = [this] { ++stops; };
         Timer1.TimerEvent = [this] {
             ++ticks;
             ++depth;
@@ -23,7 +32,10 @@ public:
             for (int i = 0; nested && i < 30; ++i) host().loop().doEvents();
             --depth;
         };
-        load();  // as the program loads its windows: an unloaded window's controls take no input
+        // As the program loads and shows its windows: a window that is not loaded, or hidden,
+        // takes no input.
+        load();
+        Show();
     }
     Frame Frame1{*this, "Frame1"};
     CheckBox Check1{*this, "Check1", &Frame1};
@@ -32,9 +44,14 @@ public:
     OptionButton Option3{*this, "Option3"};
     TextBox Text1{*this, "Text1", &Frame1};
     ComboBox Combo1{*this, "Combo1", &Frame1};
+    CommandButton Command1{*this, "Command1"};
+    CommandButton Command2{*this, "Command2"};
     Timer Timer1{*this, "Timer1", 100};
-    int clicks = 0, ticks = 0, depth = 0, maxDepth = 0;
+    int clicks = 0, ticks = 0, depth = 0, maxDepth = 0, runs = 0, stops = 0, keys = 0;
     bool nested = false;
+
+protected:
+    void Form_KeyDown(int, int) override { ++keys; }
 };
 
 TEST(Forms, CheckBoxClickRunsOnEveryChangeOfValue) {
@@ -332,6 +349,81 @@ TEST(Forms, ABusyWindowIsLeftAsItWasFound) {
     f.setEnabled(false);
     { FormBusy occupata(f); }
     EXPECT_FALSE(f.Enabled());
+}
+
+// While a handler waits, the operator's actions on its window reach no handler, but for the one
+// that stops the run; the timers tick, and other windows take what is theirs. Once the run is
+// over, the window takes input again.
+TEST(Forms, AWindowTakesNoOtherActionWhileOneOfItsHandlersWaits) {
+    Host h;
+    Finestra f(h), altra(h);
+    f.Combo1.AddItem("Turno");
+    const std::function<void()> azioni[] = {
+        [&] { f.Command1.click(); },   [&] { f.Check1.click(); },     [&] { f.Option3.click(); },
+        [&] { f.Text1.type("x"); },    [&] { f.Text1.retype("y"); },  [&] { f.Text1.paste("z"); },
+        [&] { f.Combo1.choose(0); },   [&] { f.keyDown(key::F1, 0); }, [&] { f.close(); },
+        [&] { f.Command2.click(); },   [&] { altra.Check1.click(); },
+    };
+    for (const auto& a : azioni) h.loop_.post(a);
+    f.Command1.click();
+    EXPECT_EQ(f.runs, 1);
+    EXPECT_EQ(f.clicks, 1) << "the run's own click only";
+    EXPECT_FALSE(f.Option3.Value());
+    EXPECT_EQ(f.Text1.Text(), "");
+    EXPECT_EQ(f.Combo1.ListIndex(), -1);
+    EXPECT_EQ(f.keys, 0);
+    EXPECT_TRUE(f.loaded());
+    EXPECT_EQ(f.stops, 1);
+    EXPECT_EQ(f.ticks, 1);
+    EXPECT_EQ(altra.clicks, 1);
+    f.Check1.click();
+    f.keyDown(key::F1, 0);
+    EXPECT_EQ(f.clicks, 2);
+    EXPECT_EQ(f.keys, 1);
+}
+
+// A window's load is one of its handlers: a handler that shows the window early does not open
+// it to the operator before its load is over.
+TEST(Forms, AWindowTakesNoActionWhileItsLoadWaits) {
+    class Lenta final : public Form {
+    public:
+        explicit Lenta(Host& h) : Form(h, "Lenta") { Check1.Click = [this] { ++clicks; }; }
+        CheckBox Check1{*this, "Check1"};
+        int clicks = 0;
+
+    protected:
+        void Form_Load() override {
+            Show();
+            Check1.click();
+            for (int i = 0; i < 3; ++i) host().loop().doEvents();
+        }
+    };
+    Host h;
+    Lenta f(h);
+    h.loop_.post([&f] { f.Check1.click(); });
+    f.load();
+    EXPECT_EQ(f.clicks, 1) << "the load's own click only";
+    f.Check1.click();
+    EXPECT_EQ(f.clicks, 2);
+}
+
+// The operator cannot reach a hidden window: an action queued before a handler hid it (for the
+// window it opens instead) runs none of its handlers.
+TEST(Forms, AHiddenWindowTakesNoAction) {
+    Host h;
+    Finestra f(h);
+    f.Hide();
+    f.Check1.click();
+    f.Text1.type("x");
+    f.keyDown(key::F1, 0);
+    f.close();
+    EXPECT_EQ(f.clicks, 0);
+    EXPECT_EQ(f.Text1.Text(), "");
+    EXPECT_EQ(f.keys, 0);
+    EXPECT_TRUE(f.loaded());
+    f.Show();
+    f.Check1.click();
+    EXPECT_EQ(f.clicks, 1);
 }
 
 TEST(Forms, TimersTickOnTheirIntervalAndNeverReenter) {

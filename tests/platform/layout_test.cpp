@@ -20,12 +20,14 @@ public:
             {Command2, "Annulla", {150, 220, 100, 30}, defaultButton},
             {Image1, "setup/beep", {310, 22, 26, 26}},
             {Command3, picture("nav/next"), {260, 220, 40, 30}},
+            {Command4, picture("tessaro/stop"), {310, 220, 40, 30}, stopButton},
         });
         wire(*this, {
             {Command1.Click, &Finestra::Command1_Click},
             {Text1.Change, &Finestra::Text1_Change},
         });
         load();
+        Show();
     }
     void Command1_Click() { ++clicks; }
     void Text1_Change() { ++changes; }
@@ -36,6 +38,7 @@ public:
     CommandButton Command1{*this, "Command1"};
     CommandButton Command2{*this, "Command2"};
     CommandButton Command3{*this, "Command3"};
+    CommandButton Command4{*this, "Command4"};
     Image Image1{*this, "Image1"};
     int clicks = 0, changes = 0;
 };
@@ -60,6 +63,9 @@ TEST(Layout, EachRowSetsWhatItNamesAndNothingElse) {
     EXPECT_EQ(f.Command3.Caption(), "");
     EXPECT_EQ(f.Command3.geometry.left, 260);
     EXPECT_EQ(f.Command1.Picture(), "");
+    EXPECT_EQ(f.Command4.Picture(), "tessaro/stop");
+    EXPECT_TRUE(f.Command4.stopsRun);
+    EXPECT_FALSE(f.Command2.stopsRun || f.Command3.stopsRun);
 }
 
 TEST(Layout, WiredEventsRunTheirMemberFunctions) {

@@ -250,6 +250,7 @@ TEST_F(ReadersWindow, TheSixtyFifthReaderIsRefused) {
         }
         st.start();
         auto& w = st.app().form<FrmConfLettori>();
+        w.Show();
         if (n == 64) st.dialogs.expectMsg("Massimo 64 lettori.", Avviso, "Attenzione");
         w.Command3.click();
         EXPECT_EQ(w.Command3.Caption(), n == 64 ? "Nuovo lettore" : "Annulla");

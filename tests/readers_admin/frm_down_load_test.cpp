@@ -25,7 +25,9 @@ protected:
     void registra(int n, const std::string& dati) { memoria[n].push_back(dati); }
     // Opens the window as the operator does, from the other-options window.
     FrmDownLoad& apri() {
-        s.app().form<FrmFunzAgg>().Command2.click();
+        auto& opzioni = s.app().form<FrmFunzAgg>();
+        opzioni.Show();
+        opzioni.Command2.click();
         return s.app().form<FrmDownLoad>();
     }
     void cancellaDopo(bool si) { test::control<CheckBox>(s.app(), "FrmProgSetup", "Check2").setValue(si ? 1 : 0); }

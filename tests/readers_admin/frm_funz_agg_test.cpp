@@ -17,7 +17,8 @@ constexpr int Avviso = mb::Exclamation, Info = mb::Information, Domanda = mb::Ye
 
 class AltreOpzioni : public ::testing::Test {
 protected:
-    explicit AltreOpzioni(int lettori = 3) : linea(s, lettori) {}
+    // The window as the main window opens it.
+    explicit AltreOpzioni(int lettori = 3) : linea(s, lettori) { finestra().Show(); }
     FrmFunzAgg& finestra() { return s.app().form<FrmFunzAgg>(); }
     FrmMain& principale() { return s.app().form<FrmMain>(); }
     long righe(const std::string& tabella) {
@@ -143,6 +144,7 @@ TEST_F(AltreOpzioni, AntiPassBackReset) {
         {"declined", 2, mb::No, false},
         {"nobody counted, rows left", 0, 0, false},
     };
+    finestra().Unload();  // each case loads it afresh, with its own count
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
         s.sql("DELETE FROM presenti");
@@ -152,6 +154,7 @@ TEST_F(AltreOpzioni, AntiPassBackReset) {
         principale().Label4.setCaption(std::to_string(c.presenti));
         principale().Label3.setCaption("Accesso consentito");
         FrmFunzAgg& f = finestra();
+        f.Show();
         const std::string nessuno = f.Image1.Picture, qualcuno = f.Image2.Picture;
         EXPECT_NE(nessuno, qualcuno);
         EXPECT_EQ(f.Command5.Picture(), c.presenti ? qualcuno : nessuno);

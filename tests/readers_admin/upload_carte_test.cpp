@@ -19,7 +19,11 @@ protected:
               "', 1, 0, 0, '" + std::string(64, '1') + "')");
         if (!modifiche.empty()) s.sql("UPDATE Carte SET " + modifiche + " WHERE rowid = (SELECT max(rowid) FROM Carte)");
     }
-    void programma() { s.app().form<FrmFunzAgg>().Command6.click(); }
+    void programma() {
+        auto& opzioni = s.app().form<FrmFunzAgg>();
+        opzioni.Show();
+        opzioni.Command6.click();
+    }
 
     test::Station s;
     test::LettoriInLinea linea;

@@ -143,12 +143,20 @@ std::string utf16le(const std::string& latin1) {
     return out;
 }
 
-Station::Station() {
+Station::Station(const std::function<Screen(EventLoop&)>& screen) {
     makeSiteFolder(VARCANTO_SITE_TEMPLATE, site.path());
     // A modal window nobody answers fails the test instead of hanging it.
     loop.setIdleLimit(2000);
-    app_ = std::make_unique<App>(Services{clock, loop, dialogs, serial, ports, site.path(), &reports});
-    registerForms(*app_);
+    if (screen) screen_ = screen(loop);
+    app_ = makeApp();
+}
+
+std::unique_ptr<App> Station::makeApp() {
+    Dialogs& boxes = screen_.dialogs ? *screen_.dialogs : dialogs;
+    ReportRenderer* renderer = screen_.reports ? screen_.reports.get() : &reports;
+    auto app = std::make_unique<App>(Services{clock, loop, boxes, serial, ports, site.path(), renderer});
+    registerForms(*app);
+    return app;
 }
 
 Station::~Station() {
@@ -171,12 +179,15 @@ void Station::removeSetting(const std::string& key) {
 
 void Station::sql(const std::string& statement) { Database::open(site.file("Varcanto.mdb"))->execute(statement); }
 
-Form& Station::start() { return app_->form("FrmMain"); }
+Form& Station::start() {
+    Form& main = app_->form("FrmMain");
+    main.Show();
+    return main;
+}
 
 Form& Station::restart() {
     app_.reset();
-    app_ = std::make_unique<App>(Services{clock, loop, dialogs, serial, ports, site.path(), &reports});
-    registerForms(*app_);
+    app_ = makeApp();
     return start();
 }
 

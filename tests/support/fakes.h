@@ -199,7 +199,13 @@ std::string utf16le(const std::string& latin1);
 // registered and the fakes above in place of the machine.
 class Station {
 public:
-    Station();
+    // What shows the boxes and reports in place of the scripted dialogs and the captured reports
+    // (the real front end's), made on the station's loop.
+    struct Screen {
+        std::unique_ptr<Dialogs> dialogs;
+        std::unique_ptr<ReportRenderer> reports;
+    };
+    explicit Station(const std::function<Screen(EventLoop&)>& screen = nullptr);
     ~Station();
     App& app() { return *app_; }
     // Writes one key of the site's settings file before start-up.
@@ -207,7 +213,7 @@ public:
     void removeSetting(const std::string& key);
     // Runs a statement on the site database.
     void sql(const std::string& statement);
-    // Starts the program: loads the main window.
+    // Starts the program: loads the main window and shows it.
     Form& start();
     // The program ended (as by a kill: nothing is saved on the way out) and started again on the
     // same site and the same fakes.
@@ -222,6 +228,9 @@ public:
     CapturingReports reports;
 
 private:
+    std::unique_ptr<App> makeApp();
+
+    Screen screen_;
     std::unique_ptr<App> app_;
 };
 

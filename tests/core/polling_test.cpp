@@ -251,6 +251,29 @@ TEST_F(Decision, AReloadOfTheReadersDuringTheExchangesChangesNothingDecided) {
     EXPECT_EQ(s.app().imp.UtentiPresenti, 1);
 }
 
+// A reader that answers its poll after the fast wait has ended answers into the poll of the next
+// reader: its card is not decided there, and that reader's own card is.
+TEST_F(Decision, AReplyTooLateForItsPollIsNotTakenForTheNextReaders) {
+    carta("0012");
+    carta("0034");
+    presenta(3, "0034000123");
+    s.clock.quantum = 1;  // the late reply and the next reader's own are read apart
+    const auto rispondi = s.serial.onWrite;
+    s.serial.onWrite = [this, rispondi](const std::string& frame) {
+        const std::string testo = test::commandText(frame);
+        if (testo == "02000123D") return;  // its reply comes with the next poll
+        if (testo == "03000123D") s.serial.deliver(sim::replyFrame("02I00000012000123"));
+        rispondi(frame);
+    };
+    poll(2);
+    poll(3);
+    const auto t = transiti();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0][0].second.str(), "0034");
+    EXPECT_EQ(t[0][3].second.str(), "#VARCO  ");
+    EXPECT_EQ(comandi.back(), "03000123K110001000");
+}
+
 TEST_F(Decision, UnacknowledgedGrantLogsNothing) {
     carta("0012");
     rispondeAlConsenso = false;

@@ -7,6 +7,7 @@
 
 #include "app/register_forms.h"
 #include "common/site_folder.h"
+#include "core/access/avvio.h"
 #include "core/settings/settings_file.h"
 #include "platform/database.h"
 
@@ -147,6 +148,11 @@ Station::Station() {
     makeSiteFolder(VARCANTO_SITE_TEMPLATE, site.path());
     // A modal window nobody answers fails the test instead of hanging it.
     loop.setIdleLimit(2000);
+    freshApp();
+}
+
+void Station::freshApp() {
+    app_.reset();
     app_ = std::make_unique<App>(Services{clock, loop, dialogs, serial, ports, site.path(), &reports});
     registerForms(*app_);
 }
@@ -178,10 +184,24 @@ Form& Station::start() {
 }
 
 Form& Station::restart() {
-    app_.reset();
-    app_ = std::make_unique<App>(Services{clock, loop, dialogs, serial, ports, site.path(), &reports});
-    registerForms(*app_);
+    freshApp();
     return start();
+}
+
+void Station::startAlone() {
+    auto status = std::make_unique<FakeStatus>();
+    auto live = std::make_unique<FakeLiveSettings>();
+    status_ = status.get();
+    live_ = live.get();
+    app_->collega(std::move(status), std::move(live));
+    LeggiImpostazioni(site.file("Accessi.ini"), app_->imp, true);
+    serial.open(app_->imp.PortaSeriale);
+    AvviaSulDatabase(*app_);
+}
+
+void Station::restartAlone() {
+    freshApp();
+    startAlone();
 }
 
 }  // namespace vc::test

@@ -5,7 +5,6 @@
 #include "common/text.h"
 #include "core/app.h"
 #include "core/link/reader_link.h"
-#include "core/main/main_status.h"
 #include "core/log/transiti_sospesi.h"
 #include "core/settings/utenti_presenti.h"
 #include "platform/cp1252.h"
@@ -31,23 +30,10 @@ const char* const Cause[] = {
 // How long a decision's write waits for another connection's lock: the line must not stop for it.
 constexpr int AttesaDellaLinea = 100;
 
-// One of the main window's data controls, bound to its table of the site database.
-Recordset& Tabella(App& app, Data& d, const char* tabella) {
-    const std::string db = app.file("Varcanto.mdb");
-    if (!d.bound() || d.DatabaseName != db || d.RecordSource != tabella) {
-        d.DatabaseName = db;
-        d.RecordSource = tabella;
-        d.Refresh();
-    }
-    return *d.recordset();
-}
-
-// The site database through the main window's "transiti" control; null when it cannot be opened.
-Database* DatabaseDelSito(App& app) {
+// The station's site database; null when it cannot be opened.
+std::shared_ptr<Database> DatabaseDelSito(App& app) {
     try {
-        Data& transiti = DatiTransiti(app);
-        Tabella(app, transiti, "transiti");
-        return &transiti.database();
+        return app.DatabaseDelSito();
     } catch (const DbError&) {
         return nullptr;
     }
@@ -57,15 +43,11 @@ Database* DatabaseDelSito(App& app) {
 // in the journal or, the disk refusing that too, in memory only.
 void TransitoNonRegistrato(App& app, const std::string& badge, const std::string& nota, const std::string& errore,
                            bool suDisco) {
-    RigaDiStato(app).setCaption(std::string(suDisco ? "TRANSITO IN ATTESA" : "TRANSITO NON REGISTRATO") + ": carta " +
+    app.stato().RigaDiStato(std::string(suDisco ? "TRANSITO IN ATTESA" : "TRANSITO NON REGISTRATO") + ": carta " +
                                 badge + " (" + nota + ") - " + errore + app.CrLf + app.sys.clock.now().generalText());
 }
 
-void MostraSospesi(App& app) {
-    Label& avviso = AvvisoSospesi(app);
-    avviso.setCaption(sospesi::Avviso(app.Sospesi));
-    avviso.setVisible(!avviso.Caption().empty());
-}
+void MostraSospesi(App& app) { app.stato().AvvisoSospesi(sospesi::Avviso(app.Sospesi)); }
 
 // Writes one decision at once when nothing waits before it for the same destination and the
 // database takes it within 'attesaMs'; otherwise it joins what waits. Returns the fault that kept
@@ -77,10 +59,10 @@ std::optional<std::string> Registra(App& app, TransitoSospeso voce, int attesaMs
     voce.quando = app.sys.clock.now().generalText();
     std::optional<std::string> errore;
     if (!sospesi::InAttesa(attesa, voce)) {
-        Database* db = DatabaseDelSito(app);
+        const std::shared_ptr<Database> db = DatabaseDelSito(app);
         try {
             if (db) db->setBusyTimeout(attesaMs);
-            if (!sospesi::Scrivi(cartella, voce, db, false))
+            if (!sospesi::Scrivi(cartella, voce, db.get(), false))
                 errore = "impossibile scrivere " + app.file(voce.tipo == 'S' ? "Storico.txt" : "Varcanto.mdb");
         } catch (const DbError& e) {
             errore = "database " + app.file("Varcanto.mdb") + ": " + e.causa();
@@ -91,7 +73,7 @@ std::optional<std::string> Registra(App& app, TransitoSospeso voce, int attesaMs
     } else {
         // What was decided before goes first: this one waits behind it, and all may go now.
         sospesi::Accoda(cartella, attesa, std::move(voce));
-        sospesi::Registra(cartella, attesa, DatabaseDelSito(app), 0);
+        sospesi::Registra(cartella, attesa, DatabaseDelSito(app).get(), 0);
     }
     MostraSospesi(app);
     return errore;
@@ -171,7 +153,7 @@ void ScriviTransito(App& app, const std::string& badge, const std::string& cogno
 void ScriviTransitoNegato(App& app, const std::string& prefisso, std::int16_t codice,
                           const std::string& situatoPresso, const std::string& stato, const std::string& badge,
                           const std::string& cognome, const std::string& nome) {
-    ColoraLampade(app, colour::Red);
+    app.stato().ColoraLampade(colour::Red);
     // The record comes first: the all-off exchange and the beep take up to three seconds, and a
     // refusal the reader has carried out must not be lost to a crash in them.
     const std::string nota = CausaRifiuto(codice);
@@ -188,15 +170,25 @@ void ScriviTransitoNegato(App& app, const std::string& prefisso, std::int16_t co
 }
 
 bool controllo_antipassback(App& app, const std::string& badge, std::int16_t verso) {
-    Recordset& rs = Tabella(app, DatiPresenti(app), "presenti");
+    const std::unique_ptr<Recordset> rs = openRecordset(app.DatabaseDelSito(), "presenti");
     if (verso == 2) return false;
     std::optional<bool> dentro = sospesi::Dentro(app.Sospesi, badge);
     if (!dentro) {
         // The first row in table order with this trimmed number, found through its index.
-        rs.FindFirst("trim(NumeroBadge) = ?1", {Value(Trim(badge))});
-        dentro = !rs.NoMatch();
+        rs->FindFirst("trim(NumeroBadge) = ?1", {Value(Trim(badge))});
+        dentro = !rs->NoMatch();
     }
     return verso == 1 ? *dentro : !*dentro;
+}
+
+void AggiungiPresente(Database& db, const std::string& badge, char presenza) {
+    const Value chi(Trim(badge));
+    if (presenza == '+') db.executeWith("INSERT INTO presenti (NumeroBadge) VALUES (?1)", {chi});
+    // The first row in table order with this trimmed number, as the anti-pass-back check finds it.
+    if (presenza == '-')
+        db.executeWith("DELETE FROM presenti WHERE rowid = (SELECT rowid FROM presenti WHERE trim(NumeroBadge) = ?1 "
+                       "ORDER BY rowid LIMIT 1)",
+                       {chi});
 }
 
 void IndicizzaPresenti(Database& db) {
@@ -212,12 +204,13 @@ void AzzeraPresenti(App& app) {
 void RiprovaSospesi(App& app, int attesaMs) {
     TransitiSospesi& attesa = app.Sospesi;
     if (attesa.letti && attesa.voci.empty()) return;
-    sospesi::Registra(app.sys.appPath, attesa, DatabaseDelSito(app), attesaMs);
+    sospesi::Registra(app.sys.appPath, attesa, DatabaseDelSito(app).get(), attesaMs);
     MostraSospesi(app);
 }
 
 void RiallineaPresenti(App& app) {
-    const long nellaTabella = sospesi::Presenti(app.Sospesi, Tabella(app, DatiPresenti(app), "presenti").RecordCount());
+    const auto righe = app.DatabaseDelSito()->query("SELECT count(*) FROM presenti");
+    const long nellaTabella = sospesi::Presenti(app.Sospesi, static_cast<long>(righe.at(0).at(0).second.toInt()));
     if (nellaTabella == app.imp.UtentiPresenti) return;
     app.imp.UtentiPresenti = static_cast<std::int32_t>(nellaTabella);
     ScriviUtenti(app);

@@ -5,7 +5,6 @@
 
 #include "common/text.h"
 #include "common/val.h"
-#include "core/main/main_status.h"
 #include "core/readers/carica_lettori.h"
 #include "core/settings/controlli_orario.h"
 #include "core/settings/settings_file.h"
@@ -291,7 +290,7 @@ void FrmProgSetup::Salva() {
     flag("SchedaK-880", Check1.checked(), imp.SchedaK880);
     if (scrivi("Polling", Text2.Text())) {
         imp.TempoPolling = CLng(Val(Text2.Text()));
-        TimerPolling(app_).setInterval(IntervalloPolling(imp.TempoPolling, app_.NumeroLettori));
+        app_.stato().IntervalloTimerPolling(IntervalloPolling(imp.TempoPolling, app_.NumeroLettori));
     }
     if (scrivi("MassimoNumeroIngressi", Text3.Text())) imp.MassimoIngressi = CLng(Val(Text3.Text()));
     flag("FlagMassimoNumeroIngressi", Check3.checked(), imp.FlagMassimoIngressi);
@@ -324,6 +323,28 @@ void FrmProgSetup::Salva() {
     if (UtentiDaScrivere(app_)) ScriviUtenti(app_);
     Unload();
     app_.form("FrmMain").Show();
+}
+
+namespace {
+
+class ImpostazioniSullaFinestra final : public ImpostazioniVive {
+public:
+    explicit ImpostazioniSullaFinestra(App& app) : app_(app) {}
+    bool ModoScheda() override { return vc::ModoScheda(app_); }
+    bool MassimoIngressiAttivo() override { return f().Check3.Value() == 1; }
+    std::string MassimoIngressiScritto() override { return f().Text3.Text(); }
+    DataControl& DatiCarteImparziale() override { return f().Data1; }
+    DataControl& DatiFasceImparziale() override { return f().Data2; }
+
+private:
+    FrmProgSetup& f() { return app_.form<FrmProgSetup>(); }
+    App& app_;
+};
+
+}  // namespace
+
+std::unique_ptr<ImpostazioniVive> ImpostazioniDellaFinestra(App& app) {
+    return std::make_unique<ImpostazioniSullaFinestra>(app);
 }
 
 }  // namespace vc

@@ -31,6 +31,9 @@ TEST(TransitLog, HistoryLineColumns) {
     // A long surname keeps its last 14 characters; accented letters count as one column.
     EXPECT_EQ(RigaStorico("1", "Abcdefghijklmnopqrst", "Niccolò", 12, "Via", "01/01/2027", "00:00", "Out"),
               "1        Niccolò ghijklmnopqrst   12      Via 01/01/2027 00:00 Passaggio Out");
+    // A line break typed into a name split the passage into two lines of the file.
+    EXPECT_EQ(RigaStorico("0012", "Ros\r\nsi", "Ma\nrio", 3, "US\rCITA", "07/12/2026", "08:05", "In"),
+              "0012         Ma rio        Ros  si   03  US CITA 07/12/2026 08:05 Passaggio In");
 }
 
 // The transit log and the count of people inside, on a station with no window.

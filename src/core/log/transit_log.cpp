@@ -1,5 +1,6 @@
 #include "core/log/transit_log.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "common/text.h"
@@ -120,9 +121,12 @@ const char* CausaRifiuto(std::int16_t codice) {
 std::string RigaStorico(const std::string& badge, const std::string& cognome, const std::string& nome,
                         std::int16_t lettore, const std::string& situatoPresso, const std::string& data,
                         const std::string& ora, const std::string& stato) {
-    // Columns count characters: align in the file's code page, one byte each.
+    // Columns count characters: align in the file's code page, one byte each. A line break typed
+    // into a name would split the passage over two lines of the file.
     auto colonna = [](const std::string& t, std::size_t n) {
-        return cp1252::toUtf8(Right(std::string(n, ' ') + cp1252::fromUtf8(t), n));
+        std::string testo = cp1252::fromUtf8(t);
+        std::replace_if(testo.begin(), testo.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        return cp1252::toUtf8(Right(std::string(n, ' ') + testo, n));
     };
     return badge + " " + colonna(nome, 14) + " " + colonna(cognome, 14) + "   " + Pad(lettore, 2) + " " +
            colonna(situatoPresso, 8) + " " + data + " " + ora + " Passaggio " + stato;

@@ -74,9 +74,16 @@ bool Legge(QDialog& anteprima) {
 
 enum class Chiusura { AllUltimaPagina, AllaPrima, DopoIlPdf, DopoLaStampa };
 
-void StampaStoriaCompleta(benchmark::State& state, ReportRenderer& reports, Chiusura quando, int transiti) {
+// The program's preview, or Qt's.
+enum class Anteprima { Nostra, DiQt };
+
+void StampaStoriaCompleta(benchmark::State& state, Anteprima quale, Chiusura quando, int transiti) {
     test::Station s;
     s.clock.quantum = 0;
+    s.loop.setIdleLimit(0);  // the preview reads for as long as it takes
+    gui::QtReports nostra(s.loop);
+    AnteprimaDiQt diQt;
+    ReportRenderer& reports = quale == Anteprima::Nostra ? static_cast<ReportRenderer&>(nostra) : diQt;
     s.start();
     bench::ScriviStoria(s, transiti, 2740);
     s.app().sys.reports = &reports;
@@ -101,9 +108,11 @@ void StampaStoriaCompleta(benchmark::State& state, ReportRenderer& reports, Chiu
         if (quando == Chiusura::AllUltimaPagina && Legge(*anteprima)) return;
         chiusura.stop();
         if (quando == Chiusura::DopoIlPdf) dynamic_cast<gui::ReportPreview&>(*anteprima).savePdfTo(gui::qs(pdf));
-        if (quando == Chiusura::DopoLaStampa)
+        if (quando == Chiusura::DopoLaStampa) {
             for (QPushButton* b : anteprima->findChildren<QPushButton*>())
                 if (b->text() == "Stampa") b->click();
+            s.loop.doEvents();  // where "Stampa" does its work
+        }
         tuttePagine = static_cast<double>(orologio.nsecsElapsed()) / 1e9;
         pagine = Pagine(*anteprima);
         anteprima->reject();
@@ -140,8 +149,7 @@ void StampaStoriaCompleta(benchmark::State& state, ReportRenderer& reports, Chiu
 }
 
 void BM_StampaStoriaCompleta_Anteprima(benchmark::State& state) {
-    gui::QtReports reports;
-    StampaStoriaCompleta(state, reports, Chiusura::AllUltimaPagina, static_cast<int>(state.range(0)));
+    StampaStoriaCompleta(state, Anteprima::Nostra, Chiusura::AllUltimaPagina, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_StampaStoriaCompleta_Anteprima)
     ->Arg(1000000)
@@ -151,8 +159,7 @@ BENCHMARK(BM_StampaStoriaCompleta_Anteprima)
     ->UseRealTime();
 
 void BM_StampaStoriaCompleta_AnteprimaChiusaAllaPrimaPagina(benchmark::State& state) {
-    gui::QtReports reports;
-    StampaStoriaCompleta(state, reports, Chiusura::AllaPrima, static_cast<int>(state.range(0)));
+    StampaStoriaCompleta(state, Anteprima::Nostra, Chiusura::AllaPrima, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_StampaStoriaCompleta_AnteprimaChiusaAllaPrimaPagina)
     ->Arg(1000000)
@@ -162,20 +169,17 @@ BENCHMARK(BM_StampaStoriaCompleta_AnteprimaChiusaAllaPrimaPagina)
     ->UseRealTime();
 
 void BM_StampaStoriaCompleta_SalvaPdf(benchmark::State& state) {
-    gui::QtReports reports;
-    StampaStoriaCompleta(state, reports, Chiusura::DopoIlPdf, 1000000);
+    StampaStoriaCompleta(state, Anteprima::Nostra, Chiusura::DopoIlPdf, 1000000);
 }
 BENCHMARK(BM_StampaStoriaCompleta_SalvaPdf)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_StampaStoriaCompleta_StampaPagine1a3(benchmark::State& state) {
-    gui::QtReports reports;
-    StampaStoriaCompleta(state, reports, Chiusura::DopoLaStampa, 1000000);
+    StampaStoriaCompleta(state, Anteprima::Nostra, Chiusura::DopoLaStampa, 1000000);
 }
 BENCHMARK(BM_StampaStoriaCompleta_StampaPagine1a3)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_StampaStoriaCompleta_AnteprimaDiQt(benchmark::State& state) {
-    AnteprimaDiQt reports;
-    StampaStoriaCompleta(state, reports, Chiusura::AllUltimaPagina, 1000000);
+    StampaStoriaCompleta(state, Anteprima::DiQt, Chiusura::AllUltimaPagina, 1000000);
 }
 BENCHMARK(BM_StampaStoriaCompleta_AnteprimaDiQt)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

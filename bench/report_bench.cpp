@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "gui/qt_reports.h"
+#include "platform/events.h"
 
 namespace vc {
 namespace {
@@ -30,7 +31,9 @@ void BM_ReportPerRow(benchmark::State& state) {
     const int righe = static_cast<int>(state.range(0));
     const ReportData d = Storico(righe);
     const std::string pdf = (std::filesystem::temp_directory_path() / "vc-report-bench.pdf").string();
-    gui::QtReports reports(pdf);
+    SystemClock clock;
+    EventLoop loop(clock);  // what runs between pages: nothing, here
+    gui::QtReports reports(loop, pdf);
     for (auto _ : state) reports.render(d);
     // The inverted rate of thousands of rows: seconds per thousand rows, milliseconds per row.
     state.counters["per_row_ms"] = benchmark::Counter(static_cast<double>(state.iterations()) * righe / 1000.0,

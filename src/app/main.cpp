@@ -72,12 +72,12 @@ int main(int argc, char** argv) {
     vc::gui::prepareApplication(qt);
     vc::SystemClock clock;
     vc::EventLoop loop(clock);
-    vc::gui::QtDialogs dialogs(clock);
+    vc::gui::QtDialogs dialogs(loop);
     const auto serial = vc::makeSerialLine();
     const auto ports = vc::makePortIO();
     // With no screen to look at, a preview goes to a PDF in the site folder.
     const bool offscreen = QGuiApplication::platformName() == "offscreen";
-    vc::gui::QtReports reports(offscreen ? site + "/Anteprima.pdf" : std::string(), site);
+    vc::gui::QtReports reports(loop, offscreen ? site + "/Anteprima.pdf" : std::string(), site);
     vc::App app(vc::Services{clock, loop, dialogs, *serial, *ports, site, &reports});
     vc::registerForms(app);
     int code = 0;

@@ -249,7 +249,7 @@ void FormWindow::detach() {
 }
 
 void FormWindow::operate(Control* c, std::function<void()> action) {
-    loop_.post([self = QPointer<FormWindow>(this), c, action = std::move(action)] {
+    loop_.postInput([self = QPointer<FormWindow>(this), c, action = std::move(action)] {
         if (!self || !self->attached_) return;
         action();
         if (c && self && self->attached_) self->refresh(*c);

@@ -1,9 +1,9 @@
 #pragma once
 // The Qt window of one model form: a widget per control, positioned by the control's geometry
 // inside its container's widget. It follows the form through the form's observer and feeds the
-// operator's gestures back as actions posted to the model's event loop, so model code never runs
-// inside Qt's event dispatch: its re-entrant waits, its modal windows and the program's end all
-// unwind through the model's own loop.
+// operator's gestures back as input posted to the model's event loop (EventLoop::postInput), so
+// model code never runs inside Qt's event dispatch: its re-entrant waits, its modal windows and
+// the program's end all unwind through the model's own loop.
 //
 // Keys reach the form first (key preview): each key the window gets, whichever of its widgets has
 // the focus, goes to Form::keyDown, a typed character to Form::keyPress; then, on a text box, the

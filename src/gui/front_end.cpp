@@ -1,5 +1,6 @@
 #include "gui/front_end.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
@@ -41,7 +42,7 @@ void speakItalian(QApplication& app) {
 
 FrontEnd::FrontEnd(App& app) : app_(app) {
     app_.onFormLoaded = [this](Form& f) { windows_.emplace_back(new FormWindow(f, app_.sys.loop)); };
-    app_.sys.loop.setExternalPump([this] { pump(); }, QtInputEveryMs);
+    app_.sys.loop.setExternalPump([this] { pump(); }, QtInputEveryMs, [this] { return qtBusy_; });
 }
 
 FrontEnd::~FrontEnd() {
@@ -59,7 +60,7 @@ FormWindow* FrontEnd::window(const std::string& formName) const {
 void FrontEnd::pump() {
     std::erase_if(windows_, [](const QPointer<FormWindow>& w) { return w.isNull(); });
     for (const auto& w : windows_) w->applyVisibility();
-    QCoreApplication::processEvents();
+    qtBusy_ = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
     // Without a running Qt loop, deleteLater() waits for this.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

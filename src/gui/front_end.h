@@ -2,7 +2,8 @@
 // The Qt front end of an App: a window for every form the App loads, and Qt's own event
 // processing run by the model's event loop at the start of every doEvents(). The model's loop is
 // the program's only loop; Qt runs inside it, and the model's handlers, posted there by the
-// windows, never run inside Qt's event dispatch.
+// windows, never run inside Qt's event dispatch. The front end's dialogs wait in it too
+// (gui/modal_wait.h), never in a loop of Qt's.
 
 #include <QPointer>
 
@@ -35,6 +36,7 @@ public:
 private:
     App& app_;
     std::vector<QPointer<FormWindow>> windows_;
+    bool qtBusy_ = false;  // Qt found work at the last pump
 };
 
 // Before the QApplication is made: the system's locale, which Qt reads from the environment once

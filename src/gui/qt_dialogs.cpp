@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui/modal_wait.h"
 #include "gui/qt_text.h"
 
 namespace vc::gui {
@@ -60,35 +61,35 @@ QString lines(const std::string& text) { return qs(text).replace("\r\n", "\n"); 
 
 }  // namespace
 
-QtDialogs::QtDialogs(const Clock& clock, std::function<void()> sound)
-    : clock_(clock), sound_(sound ? std::move(sound) : std::function<void()>(QApplication::beep)) {}
+QtDialogs::QtDialogs(EventLoop& loop, std::function<void()> sound)
+    : loop_(loop), sound_(sound ? std::move(sound) : std::function<void()>(QApplication::beep)) {}
 
 QtDialogs::~QtDialogs() { setBusyPointer(false); }
 
 int QtDialogs::msgBox(const std::string& text, int style, const std::string& title) {
-    QMessageBox box(iconOf(style), qs(title), lines(text), QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(iconOf(style), qs(title), lines(text), QMessageBox::NoButton);
     box.setTextFormat(Qt::PlainText);
     const std::vector<Choice> offered = choices(style);
     for (const Choice& c : offered) box.addButton(c.button)->setText(caption(c.button));
     box.setDefaultButton(offered.front().button);
-    box.exec();
+    waitFor(box, loop_);
     for (const Choice& c : offered)
         if (box.clickedButton() == box.button(c.button)) return c.answer;
     return offered.back().answer;  // closed without a button: the least committal answer
 }
 
 std::string QtDialogs::inputBox(const std::string& prompt, const std::string& title, const std::string& initial) {
-    QInputDialog box(QApplication::activeWindow());
+    QInputDialog box;
     box.setWindowTitle(qs(title));
     box.setLabelText(lines(prompt));
     box.setTextValue(qs(initial));
     box.setOkButtonText("OK");
     box.setCancelButtonText("Annulla");
-    return box.exec() == QDialog::Accepted ? utf8(box.textValue()) : std::string();
+    return waitFor(box, loop_) == QDialog::Accepted ? utf8(box.textValue()) : std::string();
 }
 
 void QtDialogs::beep() {
-    const std::int64_t now = clock_.monotonicMs();
+    const std::int64_t now = loop_.clock().monotonicMs();
     if (lastBeep_ && now - *lastBeep_ < 100) return;
     lastBeep_ = now;
     sound_();

@@ -1,20 +1,22 @@
 #pragma once
 // The message box, input box, beep and busy pointer on the screen, with Italian buttons.
-// A box is modal and runs Qt's own loop until answered: the model's timers wait meanwhile, as
-// its handler does.
+// A box is modal and runs the station's loop until answered (gui/modal_wait.h): the station goes
+// on meanwhile, while the handler that asked waits for its answer.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
-#include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/events.h"
 
 namespace vc::gui {
 
 class QtDialogs final : public Dialogs {
 public:
-    // 'clock' paces the beeps; 'sound' makes one (QApplication::beep unless a test counts them).
-    explicit QtDialogs(const Clock& clock, std::function<void()> sound = nullptr);
+    // 'loop' runs while a box waits, and its clock paces the beeps; 'sound' makes one
+    // (QApplication::beep unless a test counts them).
+    explicit QtDialogs(EventLoop& loop, std::function<void()> sound = nullptr);
     ~QtDialogs() override;
 
     int msgBox(const std::string& text, int style, const std::string& title) override;
@@ -24,7 +26,7 @@ public:
     void setBusyPointer(bool busy) override;
 
 private:
-    const Clock& clock_;
+    EventLoop& loop_;
     std::function<void()> sound_;
     std::optional<std::int64_t> lastBeep_;
     bool busy_ = false;

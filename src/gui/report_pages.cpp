@@ -16,7 +16,9 @@
 #include <numeric>
 #include <utility>
 
+#include "gui/modal_wait.h"
 #include "gui/qt_text.h"
+#include "platform/events.h"
 
 namespace vc::gui {
 
@@ -218,8 +220,13 @@ void ReportPages::paint(QPainter& p, int page) const { t_->paint(p, static_cast<
 bool ReportPages::complete() const { return t_->complete(); }
 void ReportPages::more(std::size_t rows) { t_->more(rows); }
 
-void layOutAll(PageSource& pages) {
-    while (!pages.complete()) pages.more(SIZE_MAX);
+bool layOutAll(PageSource& pages, EventLoop& loop, const std::function<bool()>& stop) {
+    while (!pages.complete()) {
+        if (stop && stop()) return false;
+        pages.more(SliceRows);
+        loop.doEvents();
+    }
+    return true;
 }
 
 std::vector<std::pair<long, int>> ReportPages::overfull() const { return t_->overfull(); }
@@ -273,8 +280,8 @@ PageChoice pageChoice(const QPrinter& printer) {
 }
 
 bool paintAll(PageSource& pages, QPainter& p, QPagedPaintDevice& device, const QString& caption,
-              const std::string& failure, const PageChoice& choice) {
-    layOutAll(pages);
+              const std::string& failure, EventLoop& loop, const PageChoice& choice) {
+    layOutAll(pages, loop);
     const int n = pages.pages();
     const int first = std::max(choice.from, 1) - 1;
     const int last = (choice.to > 0 ? std::min(choice.to, n) : n) - 1;
@@ -282,7 +289,8 @@ bool paintAll(PageSource& pages, QPainter& p, QPagedPaintDevice& device, const Q
     if (chosen < 1) return false;
     const int copies = std::max(choice.copies, 1);
     const int sheets = chosen * copies;
-    QProgressDialog progress("", "Annulla", 0, sheets, QApplication::activeWindow());
+    QProgressDialog progress("", "Annulla", 0, sheets);
+    overActiveWindow(progress);
     progress.setWindowTitle(caption);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(500);
@@ -294,11 +302,12 @@ bool paintAll(PageSource& pages, QPainter& p, QPagedPaintDevice& device, const Q
         if (progress.wasCanceled()) return false;
         if (sheet > 0 && !device.newPage()) throw ReportError(ReportError::OutputFailed, failure);
         pages.paint(p, page);
+        loop.doEvents();
     }
     return true;
 }
 
-bool writePdf(const Printable& r, const std::string& file) {
+bool writePdf(const Printable& r, const std::string& file, EventLoop& loop) {
     const std::string failure = "Impossibile scrivere il file " + file;
     bool done = false;
     {
@@ -308,17 +317,17 @@ bool writePdf(const Printable& r, const std::string& file) {
         pdf.setCreator(QApplication::applicationName());
         QPainter p;
         if (!p.begin(&pdf)) throw ReportError(ReportError::OutputFailed, failure);
-        done = paintAll(*r.layOut(pdf), p, pdf, "Salva PDF", failure);
+        done = paintAll(*r.layOut(pdf), p, pdf, "Salva PDF", failure, loop);
     }
     if (!done) std::filesystem::remove(file);
     return done;
 }
 
-bool print(const Printable& r, QPrinter& printer) {
+bool print(const Printable& r, QPrinter& printer, EventLoop& loop) {
     const std::string failure = "La stampante non risponde";
     QPainter p;
     if (!p.begin(&printer)) throw ReportError(ReportError::OutputFailed, failure);
-    if (paintAll(*r.layOut(printer), p, printer, "Stampa", failure, pageChoice(printer))) return true;
+    if (paintAll(*r.layOut(printer), p, printer, "Stampa", failure, loop, pageChoice(printer))) return true;
     printer.abort();
     p.end();
     if (!printer.outputFileName().isEmpty()) std::filesystem::remove(utf8(printer.outputFileName()));

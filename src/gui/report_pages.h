@@ -17,6 +17,10 @@
 
 #include "platform/report.h"
 
+namespace vc {
+class EventLoop;
+}
+
 class QPagedPaintDevice;
 class QPaintDevice;
 class QPainter;
@@ -38,8 +42,12 @@ public:
     virtual void more(std::size_t rows) { (void)rows; }
 };
 
-// Reads and lays out whatever is left of the source's report.
-void layOutAll(PageSource& pages);
+// The rows read and laid out between two rounds of the station's loop: some milliseconds.
+constexpr std::size_t SliceRows = 8192;
+
+// Reads and lays out whatever is left of the source's report a slice at a time, running the
+// station's loop between two slices, until all is laid out or 'stop' holds. True when all is.
+bool layOutAll(PageSource& pages, EventLoop& loop, const std::function<bool()>& stop = {});
 
 // Reads up to 'n' more rows of a report into its rows; true once every row is in.
 using RowReader = std::function<bool(std::size_t n)>;
@@ -100,21 +108,23 @@ struct PageChoice {
 PageChoice pageChoice(const QPrinter& printer);
 
 // Paints the chosen pages on the device (begun on 'p'), one after the other, with a progress
-// window whose "Annulla" stops after the page under way; the rows not yet read are read first,
-// since every page's foot counts them all. Returns false when stopped, or when no page of the
-// report is chosen; throws ReportError(OutputFailed, failure) when the device refuses a page,
-// ReportError(DataFailed) when the rows cannot be read. 'caption' is the progress window's title.
+// window whose "Annulla" stops after the page under way; the rows not yet read are read first, a
+// slice at a time, since every page's foot counts them all. The station's loop runs between two
+// slices and between two pages, so its handlers may run meanwhile. Returns false when stopped, or
+// when no page of the report is chosen; throws ReportError(OutputFailed, failure) when the device
+// refuses a page, ReportError(DataFailed) when the rows cannot be read. 'caption' is the progress
+// window's title.
 bool paintAll(PageSource& pages, QPainter& p, QPagedPaintDevice& device, const QString& caption,
-              const std::string& failure, const PageChoice& choice = {});
+              const std::string& failure, EventLoop& loop, const PageChoice& choice = {});
 
-// Writes the report as a PDF. Returns false when stopped, and then leaves no file; throws
-// ReportError(OutputFailed, ...) when the file cannot be written.
-bool writePdf(const Printable& r, const std::string& file);
+// Writes the report as a PDF, the station running between pages. Returns false when stopped, and
+// then leaves no file; throws ReportError(OutputFailed, ...) when the file cannot be written.
+bool writePdf(const Printable& r, const std::string& file, EventLoop& loop);
 
-// Prints the report on a printer the print dialog has set up, the pages, copies and order it chose.
-// Returns false when stopped or when the range holds no page: the job is aborted where the
-// printer can, and a print to a file leaves no file. Throws ReportError(OutputFailed, ...) when
-// the printer fails.
-bool print(const Printable& r, QPrinter& printer);
+// Prints the report on a printer the print dialog has set up, the pages, copies and order it
+// chose, the station running between pages. Returns false when stopped or when the range holds no
+// page: the job is aborted where the printer can, and a print to a file leaves no file. Throws
+// ReportError(OutputFailed, ...) when the printer fails.
+bool print(const Printable& r, QPrinter& printer, EventLoop& loop);
 
 }  // namespace vc::gui

@@ -13,6 +13,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <utility>
 
+#include "gui/modal_wait.h"
 #include "gui/qt_text.h"
 
 namespace vc::gui {
@@ -34,10 +36,8 @@ constexpr int StartingZoom = 2;  // 100%
 constexpr int Gap = 12;          // grey around the sheet, in screen pixels
 // What the window system's borders and title bar take around a window, at their usual sizes.
 constexpr QSize Frame(16, 48);
-// The rows read and laid out between two looks at the window's events: some milliseconds.
-constexpr std::size_t SliceRows = 8192;
 
-// The hourglass while the preview works without looking at the window's events.
+// The hourglass while the preview reads what is left of its report.
 struct WaitPointer {
     WaitPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitPointer() { QApplication::restoreOverrideCursor(); }
@@ -80,9 +80,11 @@ public:
         pages_->more(rows);
         if (pages_->complete()) update();
     }
-    void layOutAll() {
-        gui::layOutAll(*pages_);
+    // False when 'stop' held first.
+    bool layOutAll(EventLoop& loop, const std::function<bool()>& stop) {
+        const bool all = gui::layOutAll(*pages_, loop, stop);
         update();
+        return all;
     }
     void showPage(int page) {
         page_ = std::clamp(page, 0, pages() - 1);
@@ -143,8 +145,9 @@ QPushButton* button(const char* caption, QBoxLayout* row, QWidget* parent) {
 
 }  // namespace
 
-ReportPreview::ReportPreview(Printable report, const QString& windowTitle, QString pdfFolder, QWidget* parent)
-    : QDialog(parent), report_(std::move(report)), pdfFolder_(std::move(pdfFolder)) {
+ReportPreview::ReportPreview(Printable report, const QString& windowTitle, QString pdfFolder, EventLoop& loop,
+                             QWidget* parent)
+    : QDialog(parent), report_(std::move(report)), pdfFolder_(std::move(pdfFolder)), loop_(loop) {
     setWindowTitle(windowTitle);
     auto* column = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
@@ -178,10 +181,10 @@ ReportPreview::ReportPreview(Printable report, const QString& windowTitle, QStri
     connect(first_, &QPushButton::clicked, this, [this] { showPage(0); });
     connect(previous_, &QPushButton::clicked, this, [this] { showPage(page() - 1); });
     connect(next_, &QPushButton::clicked, this, [this] { showPage(page() + 1); });
-    connect(last_, &QPushButton::clicked, this, [this] { showLast(); });
+    connect(last_, &QPushButton::clicked, this, [this] { later(&ReportPreview::showLast); });
     connect(zoom_, &QComboBox::currentIndexChanged, this, [this] { showZoom(); });
-    connect(stampa, &QPushButton::clicked, this, [this] { printReport(); });
-    connect(salva, &QPushButton::clicked, this, [this] { savePdf(); });
+    connect(stampa, &QPushButton::clicked, this, [this] { later(&ReportPreview::printReport); });
+    connect(salva, &QPushButton::clicked, this, [this] { later(&ReportPreview::savePdf); });
     connect(chiudi, &QPushButton::clicked, this, &QDialog::reject);
     // As wide as the page and as tall as the screen, inside the screen's free area whatever its
     // size: a small screen must still show every button.
@@ -228,7 +231,7 @@ void ReportPreview::readMore() {
 bool ReportPreview::readAll() {
     try {
         const WaitPointer wait;
-        view_->layOutAll();
+        if (!view_->layOutAll(loop_, [this] { return !isVisible(); })) return false;
     } catch (const ReportError& e) {
         fail(e);
         return false;
@@ -243,6 +246,25 @@ void ReportPreview::showLast() {
     if (readAll()) showPage(pages() - 1);
 }
 
+// A button's work waits on dialogs and pages that run the station's handlers, and what they throw
+// (the program's end among them) must not cross Qt's event dispatch: the work is the operator's
+// input to the station's loop, run from there. A second button pressed while one works is not
+// taken, as when the preview is behind the dialog of the first.
+void ReportPreview::later(void (ReportPreview::*work)()) {
+    if (working_) return;
+    working_ = true;
+    loop_.postInput([self = QPointer<ReportPreview>(this), work] {
+        if (!self) return;
+        struct Done {
+            QPointer<ReportPreview> preview;
+            ~Done() {
+                if (preview) preview->working_ = false;
+            }
+        } done{self};
+        if (self->isVisible()) (self.data()->*work)();
+    });
+}
+
 void ReportPreview::showZoom() { view_->setZoom(Zooms[zoom_->currentIndex()] / 100.0); }
 
 QString ReportPreview::offeredPdf() const {
@@ -251,12 +273,14 @@ QString ReportPreview::offeredPdf() const {
 
 bool ReportPreview::savePdfTo(const QString& file) {
     try {
-        if (!writePdf(report_, utf8(file))) return false;
+        if (!writePdf(report_, utf8(file), loop_)) return false;
     } catch (const ReportError& e) {
         fail(e);
         return false;
     }
-    QMessageBox::information(this, "Salva PDF", "Il report è stato salvato nel file\n" + QFileInfo(file).absoluteFilePath());
+    QMessageBox saved(QMessageBox::Information, "Salva PDF",
+                      "Il report è stato salvato nel file\n" + QFileInfo(file).absoluteFilePath(), QMessageBox::Ok, this);
+    waitFor(saved, loop_);
     return true;
 }
 
@@ -269,7 +293,28 @@ void ReportPreview::savePdf() {
     dialog.setLabelText(QFileDialog::FileType, "Tipo:");
     dialog.setLabelText(QFileDialog::Accept, "Salva");
     dialog.setLabelText(QFileDialog::Reject, "Annulla");
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) savePdfTo(dialog.selectedFiles().first());
+    // Qt's own window, shown without a loop of its own; Qt would ask about a file that is there in
+    // one, so the question is asked here.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    while (waitFor(dialog, loop_) == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        const QString file = dialog.selectedFiles().first();
+        if (!QFileInfo::exists(file) || replaces(file)) {
+            savePdfTo(file);
+            return;
+        }
+    }
+}
+
+bool ReportPreview::replaces(const QString& file) {
+    QMessageBox question(QMessageBox::Question, "Salva PDF",
+                         "Il file " + QFileInfo(file).fileName() + " esiste già.\nSostituirlo?", QMessageBox::NoButton,
+                         this);
+    question.addButton(QMessageBox::Yes)->setText("&Sì");
+    question.setDefaultButton(question.addButton(QMessageBox::No));
+    question.button(QMessageBox::No)->setText("&No");
+    waitFor(question, loop_);
+    return question.clickedButton() == question.button(QMessageBox::Yes);
 }
 
 // The rows left are read first, as printing would read them: the dialog then offers the pages
@@ -277,7 +322,7 @@ void ReportPreview::savePdf() {
 void ReportPreview::printReport() {
     if (!readAll()) return;
     try {
-        printWithDialog(report_, windowTitle(), this, pages());
+        printWithDialog(report_, windowTitle(), loop_, this, pages());
     } catch (const ReportError& e) {
         fail(e);
     }
@@ -291,7 +336,7 @@ void ReportPreview::fail(const ReportError& e) {
     reject();
 }
 
-bool printWithDialog(const Printable& report, const QString& windowTitle, QWidget* parent, int pages) {
+bool printWithDialog(const Printable& report, const QString& windowTitle, EventLoop& loop, QWidget* parent, int pages) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(report.layout);
     // The job's name, and the file's when the operator prints to a file: one a folder can hold.
@@ -299,9 +344,9 @@ bool printWithDialog(const Printable& report, const QString& windowTitle, QWidge
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(windowTitle);
     if (pages > 0) dialog.setMinMax(1, pages);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (waitFor(dialog, loop) != QDialog::Accepted) return false;
     if (!printer.isValid()) throw ReportError(ReportError::OutputFailed, "Stampante non valida");
-    return print(report, printer);
+    return print(report, printer, loop);
 }
 
 }  // namespace vc::gui

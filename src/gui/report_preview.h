@@ -9,6 +9,10 @@
 // slice at a time between the window's events, the label saying the pages so far
 // ("Pagina 1 di 250...") until the last is known. "Ultima", "Stampa" and "Salva PDF" read what is
 // left first. Closing the preview stops the reading.
+//
+// The preview is a modal wait that runs the station (gui/modal_wait.h). So do its own waits:
+// "Ultima", "Stampa" and "Salva PDF" run from the station's loop, one at a time, never from Qt's
+// event dispatch, and the station runs while they read, ask and write.
 
 #include <QDialog>
 #include <QString>
@@ -17,6 +21,7 @@
 #include <optional>
 
 #include "gui/report_pages.h"
+#include "platform/events.h"
 
 class QComboBox;
 class QLabel;
@@ -29,8 +34,9 @@ class PageView;
 
 class ReportPreview final : public QDialog {
 public:
-    // 'pdfFolder' is where "Salva PDF" offers to write the file.
-    ReportPreview(Printable report, const QString& windowTitle, QString pdfFolder, QWidget* parent = nullptr);
+    // 'pdfFolder' is where "Salva PDF" offers to write the file; 'loop' runs while it waits.
+    ReportPreview(Printable report, const QString& windowTitle, QString pdfFolder, EventLoop& loop,
+                  QWidget* parent = nullptr);
     ~ReportPreview() override;
 
     int page() const;  // from 0
@@ -47,16 +53,22 @@ public:
 private:
     void printReport();
     void savePdf();
+    // Asks whether the file there goes.
+    bool replaces(const QString& file);
     void fail(const ReportError& e);
     void showZoom();
     void showWhere();
     void readMore();
-    // Reads what is left of the report; false when it cannot be read, and the preview closes.
+    // Reads what is left of the report, the station running; false when it cannot be read (the
+    // preview then closes) or when the preview closed meanwhile.
     bool readAll();
     void showLast();
+    void later(void (ReportPreview::*work)());
 
     Printable report_;
     QString pdfFolder_;
+    EventLoop& loop_;
+    bool working_ = false;  // "Ultima", "Stampa" or "Salva PDF" under way
     PageView* view_;
     QLabel* where_;
     QComboBox* zoom_;
@@ -65,9 +77,11 @@ private:
     std::optional<ReportError> failure_;
 };
 
-// The print dialog, then the report printed page by page; false when the operator cancelled
-// either. 'pages', when known, is the last page the dialog offers. Throws
-// ReportError(OutputFailed, ...) when the printer fails.
-bool printWithDialog(const Printable& report, const QString& windowTitle, QWidget* parent, int pages = 0);
+// The print dialog, then the report printed page by page, the station running meanwhile; false
+// when the operator cancelled either. 'pages', when known, is the last page the dialog offers.
+// Throws ReportError(OutputFailed, ...) when the printer fails. Without a parent the dialog goes
+// over the active window.
+bool printWithDialog(const Printable& report, const QString& windowTitle, EventLoop& loop, QWidget* parent = nullptr,
+                     int pages = 0);
 
 }  // namespace vc::gui

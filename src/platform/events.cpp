@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/forms.h"
 
@@ -18,7 +19,13 @@ constexpr std::int64_t LongestIdleMs = 100;
 
 }  // namespace
 
-void EventLoop::post(std::function<void()> action) { posted_.push_back(std::move(action)); }
+void EventLoop::post(std::function<void()> action) { posted_.push_back({std::move(action), false, postedSoFar_++}); }
+
+void EventLoop::postInput(std::function<void()> action) { posted_.push_back({std::move(action), true, postedSoFar_++}); }
+
+bool EventLoop::anyRunnable() const {
+    return std::any_of(posted_.begin(), posted_.end(), [this](const Posted& p) { return runnable(p); });
+}
 
 void EventLoop::addTimer(Timer* t) { timers_.push_back(Armed{t, 0, false}); }
 
@@ -76,9 +83,12 @@ void EventLoop::doEvents() {
 bool EventLoop::runDue() {
     bool ran = false;
     // Posted actions queued before this round; those they post wait for the next round.
-    for (auto n = posted_.size(); n > 0 && !posted_.empty(); --n) {
-        auto action = std::move(posted_.front());
-        posted_.pop_front();
+    for (const std::uint64_t before = postedSoFar_;;) {
+        const auto next = std::find_if(posted_.begin(), posted_.end(),
+                                       [&](const Posted& p) { return p.number < before && runnable(p); });
+        if (next == posted_.end()) break;
+        auto action = std::move(next->action);
+        posted_.erase(next);
         guarded(action);
         ran = true;
     }
@@ -97,10 +107,12 @@ bool EventLoop::runDue() {
             EventLoop& l;
             Timer* t;
             ~Done() {
+                --l.ticking_;
                 for (auto& a : l.timers_)
                     if (a.timer == t) a.running = false;
             }
         } done{*this, t};
+        ++ticking_;
         guarded([t] { t->fire(); });
         ran = true;
     }
@@ -116,7 +128,7 @@ std::int64_t EventLoop::nextTimerDue() const {
 }
 
 void EventLoop::waitForWork(int fd, std::int64_t untilMs) {
-    if (!posted_.empty()) return;
+    if (anyRunnable() || (pumpBusy_ && pumpBusy_())) return;
     const std::int64_t now = clock_.monotonicMs();
     std::int64_t wake = std::min(untilMs, nextTimerDue());
     if (pump_) wake = std::min(wake, now + pumpEveryMs_);
@@ -134,9 +146,14 @@ void EventLoop::guarded(const std::function<void()>& f) {
 }
 
 void EventLoop::runUntil(const std::function<bool()>& done) {
+    struct Floor {
+        EventLoop& l;
+        int outer;
+        ~Floor() { l.inputFloor_ = outer; }
+    } floor{*this, std::exchange(inputFloor_, ticking_)};
     long idle = 0;
     while (!done()) {
-        const bool busy = !posted_.empty();
+        const bool busy = anyRunnable();
         doEvents();
         if (busy) {
             idle = 0;

@@ -2,7 +2,8 @@
 // The one user-interface thread's event loop. Everything runs in handlers called from here:
 // posted input (the front end's clicks and keys, or a test's script) and due timer ticks.
 // doEvents() is re-entrant, as the windows expect from their long waits; a timer whose handler
-// is still running is not ticked again until it returns.
+// is still running is not ticked again until it returns. The operator's input waits while a
+// timer's handler runs, unless a modal wait began inside it (takesInput).
 //
 // Yields. A call yields when other handlers may run before it returns; whatever its caller holds
 // across it (a recordset's position or pending edit, a reference into a shared table such as
@@ -10,8 +11,9 @@
 //
 // These calls yield:
 // - EventLoop::doEvents, yieldUntil, runUntil and run; every other yield passes through doEvents;
-// - modal waits: Form::ShowModal, App::MsgBox and App::InputBox (a box waits on
-//   the operator for as long as it takes, so it counts as a yield whatever the front end runs);
+// - modal waits: Form::ShowModal, App::MsgBox and App::InputBox, and the report control's
+//   Action, whose renderer shows a preview and a print dialog and prints page by page (the
+//   front end runs this loop until a box is answered, and between two pages);
 // - every exchange with a reader: invia_comando, invia_comando_veloce, invia_comando_medio, and
 //   QuandoLineaLibera, which may run its send at once;
 // - every routine that calls one of them, directly or not: the poll of a reader and its decision,
@@ -77,21 +79,33 @@ public:
     void doEvents();
     // Queues an action for the next doEvents().
     void post(std::function<void()> action);
-    // Runs doEvents() until done() holds, waiting for work between idle rounds (waitForWork).
-    // Throws std::runtime_error after idleLimit idle rounds when one is set (tests use this so a
-    // modal window nobody answers fails instead of hanging).
+    // Queues an operator's action (a click, a key, a window closed): it runs, in the order posted,
+    // at the first doEvents() that takes input.
+    void postInput(std::function<void()> action);
+    // Whether the operator's input runs now: not while a timer's handler runs, outside the modal
+    // waits (runUntil) it began. So a click never runs inside a poll's wait for its reply, where a
+    // box it opened would keep that poll, and the polling with it, waiting for the operator; while
+    // a box a timer's handler opened waits, its answer is taken as any other input.
+    bool takesInput() const { return ticking_ <= inputFloor_; }
+    // Runs doEvents() until done() holds, waiting for work between idle rounds (waitForWork): a
+    // modal wait, in which the operator's input runs. Throws std::runtime_error after idleLimit
+    // idle rounds when one is set (tests use this so a modal window nobody answers fails instead
+    // of hanging).
     void runUntil(const std::function<bool()>& done);
     void setIdleLimit(long rounds) { idleLimit_ = rounds; }
     // The front end's own event processing, run at the start of every doEvents(). Its input is
     // one the loop cannot wait on, so a wait lasts at most 'everyMs' before the pump runs again.
-    void setExternalPump(std::function<void()> pump, int everyMs = 1) {
+    // 'busy', when given, says whether the pump's last run found work: then more may be waiting
+    // (a report read a slice at a time), and the loop runs again without waiting.
+    void setExternalPump(std::function<void()> pump, int everyMs = 1, std::function<bool()> busy = nullptr) {
         pump_ = std::move(pump);
         pumpEveryMs_ = everyMs;
+        pumpBusy_ = std::move(busy);
     }
     // What a yield does once doEvents() has run: blocks until there is work, that is until 'fd'
     // (when not -1) has input, a timer falls due or the monotonic time reaches 'untilMs',
     // whichever comes first, and at most the pump's interval. Returns at once when posted
-    // actions wait or a timer is already due. The blocking is the clock's, so on a fake clock
+    // actions may run, a timer is already due or the pump is busy. The blocking is the clock's, so on a fake clock
     // nothing blocks.
     void waitForWork(int fd, std::int64_t untilMs);
     // One round of a timed pause that lets events run: doEvents(), then waitForWork() until
@@ -118,7 +132,14 @@ public:
     void armTimer(Timer* t);
 
 private:
+    struct Posted {
+        std::function<void()> action;
+        bool input;
+        std::uint64_t number;  // in the order posted
+    };
     bool runDue();
+    bool runnable(const Posted& p) const { return !p.input || takesInput(); }
+    bool anyRunnable() const;
     void guarded(const std::function<void()>& f);
     std::int64_t nextTimerDue() const;
 
@@ -128,13 +149,17 @@ private:
         bool running;
     };
     Clock& clock_;
-    std::deque<std::function<void()>> posted_;
+    std::deque<Posted> posted_;
+    std::uint64_t postedSoFar_ = 0;
     std::vector<Armed> timers_;
     std::function<void()> pump_;
     int pumpEveryMs_ = 1;
+    std::function<bool()> pumpBusy_;
     std::function<void()> idleHook_;
     std::function<void(const std::exception&)> reporter_;
     int depth_ = 0;
+    int ticking_ = 0;     // timers' handlers running, nested ones included
+    int inputFloor_ = 0;  // ticking_ when the innermost modal wait began
     long idleLimit_ = 0;
 };
 

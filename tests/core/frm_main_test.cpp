@@ -96,6 +96,8 @@ TEST(StartUp, MissingDatabaseIsReportedAndStartUpGoesOn) {
 // swallowed the error, loaded no reader and never polled, even once the database could open again;
 // the pipe held it in SQLite's open for ever. Now it says which file and why, once, keeps trying,
 // and polls as soon as the database opens, the operator having switched polling on meanwhile.
+// The box that says so is a wait like any other: the station comes up beneath it, whether the
+// operator answers it at once or leaves it on the screen.
 TEST(StartUp, WithoutItsDatabaseTheStationComesUpWhenTheDatabaseDoes) {
     struct Caso {
         const char* nome;
@@ -111,35 +113,54 @@ TEST(StartUp, WithoutItsDatabaseTheStationComesUpWhenTheDatabaseDoes) {
          },
          "il file %-journal è una pipe"},
     };
-    for (const Caso& c : casi) {
-        SCOPED_TRACE(c.nome);
-        test::Station s;
-        aggiungiLettori(s, 2);
-        const std::string db = s.site.file("Varcanto.mdb");
-        std::string causa = c.causa;
-        if (const auto at = causa.find('%'); at != std::string::npos) causa.replace(at, 1, db);
-        auto guasto = c.guasto(s);
-        s.dialogs.expectMsg("Impossibile aprire il database " + db + ": " + causa +
-                                ". Il programma riprova ogni secondo e comincia a lavorare appena il database si apre.",
-                            mb::Critical, "Errore");
-        auto& m = static_cast<FrmMain&>(s.start());
-        m.Command4.click();
-        const auto trascorsi = [&s, t0 = s.clock.monotonicMs()] { return s.clock.monotonicMs() - t0; };
-        while (trascorsi() < 5000) s.loop.doEvents();
-        EXPECT_EQ(s.serial.takeTexts(), std::vector<std::string>{});
-        EXPECT_EQ(m.Label3.Caption(), "Impossibile aprire il database " + db + ": " + causa + ".");
-
-        guasto.reset();
-        if (fs::exists(db + "-journal")) fs::remove(db + "-journal");
-        const std::int64_t tornato = s.clock.monotonicMs();
-        while (s.serial.writes.empty() && s.clock.monotonicMs() - tornato < 5000) s.loop.doEvents();
-        EXPECT_LE(s.clock.monotonicMs() - tornato, 2000);
-        EXPECT_EQ(s.app().NumeroLettori, 2);
-        const std::vector<std::string> comandi = s.serial.takeTexts();
-        ASSERT_FALSE(comandi.empty());
-        EXPECT_EQ(comandi[0].substr(8), "D");
-        EXPECT_FALSE(m.Timer5.running());
-    }
+    for (const Caso& c : casi)
+        for (const bool boxAperto : {false, true}) {
+            SCOPED_TRACE(std::string(c.nome) + (boxAperto ? ", the box left open" : ", the box answered"));
+            test::Station s;
+            aggiungiLettori(s, 2);
+            const std::string db = s.site.file("Varcanto.mdb");
+            std::string causa = c.causa;
+            if (const auto at = causa.find('%'); at != std::string::npos) causa.replace(at, 1, db);
+            auto guasto = c.guasto(s);
+            const auto per = [&s](std::int64_t ms, const std::function<bool()>& basta = [] { return false; }) {
+                const std::int64_t t0 = s.clock.monotonicMs();
+                while (!basta() && s.clock.monotonicMs() - t0 < ms) s.loop.doEvents();
+                return s.clock.monotonicMs() - t0;
+            };
+            FrmMain* m = nullptr;
+            // Waits with the fault, polling switched on, then takes it away: the first poll comes soon.
+            const auto guasto_poi_guarito = [&] {
+                per(5000);
+                EXPECT_EQ(s.serial.takeTexts(), std::vector<std::string>{});
+                EXPECT_EQ(s.app().form<FrmMain>().Label3.Caption(), "Impossibile aprire il database " + db + ": " + causa + ".");
+                guasto.reset();
+                if (fs::exists(db + "-journal")) fs::remove(db + "-journal");
+                EXPECT_LE(per(5000, [&s] { return !s.serial.writes.empty(); }), 2000);
+                EXPECT_EQ(s.app().NumeroLettori, 2);
+                const std::vector<std::string> comandi = s.serial.takeTexts();
+                ASSERT_FALSE(comandi.empty());
+                EXPECT_EQ(comandi[0].substr(8), "D");
+                EXPECT_FALSE(s.app().form<FrmMain>().Timer5.running());
+            };
+            s.dialogs.expectMsg("Impossibile aprire il database " + db + ": " + causa +
+                                    ". Il programma riprova ogni secondo e comincia a lavorare appena il database si apre.",
+                                mb::Critical, "Errore");
+            bool dentroIlBox = false;
+            if (boxAperto)
+                s.dialogs.onShow = [&](const test::ScriptedDialogs::Box&) {
+                    dentroIlBox = true;
+                    guasto_poi_guarito();
+                };
+            // As the program starts with --polling: the button is pressed once the window is up.
+            m = &static_cast<FrmMain&>(s.start());
+            m->Command4.click();
+            if (boxAperto) {
+                per(100, [&] { return dentroIlBox; });
+                EXPECT_TRUE(dentroIlBox);
+            } else {
+                guasto_poi_guarito();
+            }
+        }
 }
 
 TEST(StartUp, RandomCheckRunsOnceWhenEnabled) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "core/main/frm_main.h"
 #include "core/schedule/imparziale.h"
@@ -280,6 +281,31 @@ TEST_F(SettingsWindow, ControlsReadFromOutsideLoadTheWindowHidden) {
     EXPECT_EQ(test::control<CheckBox>(s.app(), "FrmProgSetup", "Check1").Value(), 1);
     EXPECT_TRUE(s.app().imp.SchedaK880);  // the load read the file again
     EXPECT_FALSE(s.app().form<FrmProgSetup>().Visible());
+}
+
+// The load reads the file yielding at every character: whatever reads the window's boxes
+// meanwhile (the reader line reads the board box at every exchange) sees the settings in use, not
+// boxes still empty.
+TEST_F(SettingsWindow, BoxesReadWhileTheLoadYieldsShowTheSettingsInUse) {
+    s.setting("SchedaK-880", "Si");
+    s.setting("FlagMassimoNumeroIngressi", "Si");
+    s.setting("MassimoNumeroIngressi", "40");
+    s.start();
+    s.app().form<FrmProgSetup>().Unload();
+    s.loop.doEvents();  // the unloaded window goes
+    std::optional<bool> scheda, massimo;
+    std::string scritto;
+    s.loop.post([&] {
+        ImpostazioniVive& vive = s.app().vive();
+        scheda = vive.ModoScheda();
+        massimo = vive.MassimoIngressiAttivo();
+        scritto = vive.MassimoIngressiScritto();
+    });
+    s.app().form<FrmProgSetup>();
+    ASSERT_TRUE(scheda.has_value());
+    EXPECT_TRUE(*scheda);
+    EXPECT_TRUE(*massimo);
+    EXPECT_EQ(scritto, "40");
 }
 
 }  // namespace

@@ -13,9 +13,20 @@
 #include <string>
 
 #include "gui/front_end.h"
+#include "gui/qt_dialogs.h"
+#include "gui/qt_reports.h"
 #include "gui_support.h"
 
 namespace vc::test {
+
+Station::Screen realScreen(EventLoop& loop) {
+    return {std::make_unique<gui::QtDialogs>(loop), std::make_unique<gui::QtReports>(loop)};
+}
+
+QtLoop::QtLoop() {
+    loop.setExternalPump([] { QCoreApplication::processEvents(); });
+    loop.setIdleLimit(10000);
+}
 
 void OnScreen::settle(int rounds) {
     for (int i = 0; i < rounds; ++i) station.loop.doEvents();

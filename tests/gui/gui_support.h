@@ -17,8 +17,14 @@
 
 namespace vc::test {
 
+// The real front end's message boxes, input boxes and reports, for a station on the screen.
+Station::Screen realScreen(EventLoop& loop);
+
 class OnScreen {
 public:
+    // The station's boxes and reports are the scripted ones unless 'boxes' makes others
+    // (realScreen).
+    explicit OnScreen(const std::function<Station::Screen(EventLoop&)>& boxes = nullptr) : station(boxes) {}
     Station station;
     gui::FrontEnd screen{station.app()};
 
@@ -47,7 +53,8 @@ public:
     void press(const std::string& form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 };
 
-// Runs 'f' on the modal dialog of type Box as soon as it is up, from inside its own loop.
+// Runs 'f' on the modal dialog of type Box as soon as it is up, from inside the loop
+// that waits for it.
 template <class Box>
 void allApertura(std::function<void(Box&)> f) {
     auto* poll = new QTimer;
@@ -60,6 +67,16 @@ void allApertura(std::function<void(Box&)> f) {
     });
     poll->start(0);
 }
+
+// The station's loop for the dialogs and reports tested without a station: on the real clock,
+// each round running Qt's events as the front end's rounds do. A wait that nothing ends fails
+// after some seconds.
+class QtLoop {
+public:
+    QtLoop();
+    SystemClock clock;
+    EventLoop loop{clock};
+};
 
 // Writes a picture of the widget under the build's screenshot folder; returns its path.
 std::string screenshot(QWidget& w, const std::string& name);

@@ -64,8 +64,8 @@ TEST(QtDialogs, MessageBoxShowsTextIconTitleAndItalianButtons) {
         {mb::YesNoCancel, QMessageBox::NoIcon, {"&Annulla", "&No", "&Sì"}, "&Sì", mb::Yes},
         {mb::RetryCancel, QMessageBox::NoIcon, {"&Annulla", "&Riprova"}, "&Annulla", mb::Cancel},
     };
-    test::FakeClock clock;
-    gui::QtDialogs dialogs(clock);
+    test::QtLoop q;
+    gui::QtDialogs dialogs(q.loop);
     for (const auto& c : casi) {
         SCOPED_TRACE(c.premuto);
         QString testo, titolo;
@@ -102,8 +102,8 @@ TEST(QtDialogs, MessageBoxesAreAnsweredByTheirButtonsLetters) {
         {mb::OKCancel, Qt::Key_A, Qt::NoModifier, mb::Cancel},
         {mb::RetryCancel, Qt::Key_R, Qt::NoModifier, mb::Retry},
     };
-    test::FakeClock clock;
-    gui::QtDialogs dialogs(clock);
+    test::QtLoop q;
+    gui::QtDialogs dialogs(q.loop);
     for (const auto& c : casi) {
         SCOPED_TRACE(QKeySequence(c.con | c.tasto).toString().toStdString());
         test::allApertura<QMessageBox>([&](QMessageBox& box) {
@@ -119,8 +119,8 @@ TEST(QtDialogs, MessageBoxesAreAnsweredByTheirButtonsLetters) {
 
 TEST(QtDialogs, InputBoxGivesTheTextOrNothingOnCancel) {
     const std::pair<const char*, std::string> casi[] = {{"OK", "3"}, {"Annulla", ""}};
-    test::FakeClock clock;
-    gui::QtDialogs dialogs(clock);
+    test::QtLoop q;
+    gui::QtDialogs dialogs(q.loop);
     for (const auto& [premuto, risposta] : casi) {
         QString domanda, titolo, iniziale;
         test::allApertura<QInputDialog>([&, premuto = premuto](QInputDialog& box) {
@@ -235,8 +235,9 @@ TEST(QtDialogs, TheFileDialogsDatesAndSizesAreItalian) {
 
 TEST(QtDialogs, BeepsAreAtLeastATenthOfASecondApart) {
     test::FakeClock clock;
+    EventLoop loop(clock);
     int suoni = 0;
-    gui::QtDialogs dialogs(clock, [&] { ++suoni; });
+    gui::QtDialogs dialogs(loop, [&] { ++suoni; });
     for (int i = 0; i < 5; ++i) dialogs.beep();
     EXPECT_EQ(suoni, 1);
     clock.advance(99);
@@ -249,8 +250,9 @@ TEST(QtDialogs, BeepsAreAtLeastATenthOfASecondApart) {
 
 TEST(QtDialogs, BusyPointerIsOneHourglassHoweverOftenItIsAskedFor) {
     test::FakeClock clock;
+    EventLoop loop(clock);
     {
-        gui::QtDialogs dialogs(clock);
+        gui::QtDialogs dialogs(loop);
         dialogs.setBusyPointer(true);
         dialogs.setBusyPointer(true);
         ASSERT_NE(QApplication::overrideCursor(), nullptr);

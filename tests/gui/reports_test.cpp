@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -68,7 +69,8 @@ TEST_P(Uscite, TheReportIsLaidOutWhereItsDestinationSays) {
     ReportData d = prova();
     d.destination = u.destination;
     d.printFile = dir.file("stampa.pdf");
-    gui::QtReports reports(u.senzaFinestre ? dir.file("anteprima.pdf") : "");
+    test::QtLoop q;
+    gui::QtReports reports(q.loop, u.senzaFinestre ? dir.file("anteprima.pdf") : "");
     reports.render(d);
 
     const std::string atteso = u.sulFileDiStampa ? d.printFile : dir.file("anteprima.pdf");
@@ -93,7 +95,8 @@ TEST(QtReports, LongReportsRepeatTheHeadingsAndNumberEveryPage) {
     ReportData d = prova(150);
     d.destination = 2;
     d.printFile = dir.file("lungo.pdf");
-    gui::QtReports().render(d);
+    test::QtLoop q;
+    gui::QtReports(q.loop).render(d);
     if (!test::canReadPdf()) GTEST_SKIP() << "pdftotext is not installed";
     const QString seconda = testo(d.printFile, 2);
     EXPECT_TRUE(seconda.contains("Numero carta")) << seconda.toStdString();
@@ -117,7 +120,8 @@ TEST(QtReports, ThePreviewIsAModalWindowOfTheLaidOutPages) {
         anteprima->reject();
     });
     chiusura.start(0);
-    gui::QtReports().render(d);
+    test::QtLoop q;
+    gui::QtReports(q.loop).render(d);
     EXPECT_EQ(titolo, "Storico transiti");
     EXPECT_GT(pagine, 1);
 }
@@ -133,13 +137,14 @@ TEST(QtReports, AFileThatCannotBeWrittenIsAnOutputFailure) {
         {"no print file", 2, "", ""},
         {"preview file in a missing folder", 0, "", "/nessuna/cartella/anteprima.pdf"},
     };
+    test::QtLoop q;
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         ReportData d = prova();
         d.destination = c.destination;
         d.printFile = c.printFile;
         try {
-            gui::QtReports(c.senzaFinestre).render(d);
+            gui::QtReports(q.loop, c.senzaFinestre).render(d);
             ADD_FAILURE() << "no ReportError";
         } catch (const ReportError& e) {
             EXPECT_EQ(e.number, ReportError::OutputFailed);
@@ -177,7 +182,9 @@ QPushButton& pulsante(QWidget& w, const QString& testo) {
 TEST(ReportPreview, ShowsAnyPageOfALongReportPaintingOnlyThatPage) {
     constexpr int n = 40000;
     std::multiset<int> dipinte;
-    gui::ReportPreview anteprima(contate(n, [&](int page) { dipinte.insert(page); }), "Storico", ".");
+    test::FakeClock clock;
+    EventLoop loop(clock);  // for the buttons' work; the painting is grab()'s alone
+    gui::ReportPreview anteprima(contate(n, [&](int page) { dipinte.insert(page); }), "Storico", ".", loop);
     anteprima.show();
     anteprima.grab();
     auto* numero = anteprima.findChild<QLabel*>("pagina");
@@ -194,6 +201,7 @@ TEST(ReportPreview, ShowsAnyPageOfALongReportPaintingOnlyThatPage) {
         SCOPED_TRACE(p.pulsante);
         dipinte.clear();
         pulsante(anteprima, p.pulsante).click();
+        loop.doEvents();  // "Ultima" works from the loop
         anteprima.grab();
         EXPECT_EQ(numero->text(), QString("Pagina %1 di 40000").arg(p.pagina + 1));
         EXPECT_EQ(dipinte, std::multiset<int>{p.pagina});
@@ -207,7 +215,8 @@ TEST(ReportPreview, ShowsAnyPageOfALongReportPaintingOnlyThatPage) {
 TEST(ReportPreview, TheReportOnTheScreen) {
     ReportData d = prova(150);
     d.title = "Storico del periodo 10/12/2026 - 10/12/2026";
-    gui::ReportPreview anteprima(gui::printable(d), "Storico", ".");
+    test::QtLoop q;
+    gui::ReportPreview anteprima(gui::printable(d), "Storico", ".", q.loop);
     anteprima.resize(1200, 900);
     anteprima.show();
     test::screenshot(anteprima, "Anteprima_report");
@@ -222,7 +231,8 @@ TEST(ReportPreview, FitsTheScreen) {
     ReportData d = prova(150);
     d.columns[0].width = 80;
     ASSERT_EQ(gui::reportPageLayout(d).orientation(), QPageLayout::Landscape);
-    gui::ReportPreview anteprima(gui::printable(d), "Storico", ".");
+    test::QtLoop q;
+    gui::ReportPreview anteprima(gui::printable(d), "Storico", ".", q.loop);
     anteprima.show();
     QApplication::processEvents();
     const QRect schermo = screen->availableGeometry();
@@ -242,18 +252,19 @@ TEST(ReportPreview, FitsTheScreen) {
 // Printing and the PDF stop at the progress window's "Annulla", after the page under way.
 TEST(ReportOutputs, StopAtAnnulla) {
     test::TempDir dir;
+    test::QtLoop q;
     struct Caso {
         const char* nome;
         std::function<bool(const gui::Printable&)> scrivi;
     };
     const std::string pdf = dir.file("stampa.pdf");
     const Caso casi[] = {
-        {"PDF", [&](const gui::Printable& r) { return gui::writePdf(r, pdf); }},
+        {"PDF", [&](const gui::Printable& r) { return gui::writePdf(r, pdf, q.loop); }},
         {"printer",
          [&](const gui::Printable& r) {
              QPrinter printer(QPrinter::HighResolution);
              printer.setOutputFileName(QString::fromStdString(pdf));
-             return gui::print(r, printer);
+             return gui::print(r, printer, q.loop);
          }},
     };
     for (const Caso& c : casi) {
@@ -295,6 +306,7 @@ TEST(ReportOutputs, PrintThePagesCopiesAndOrderChosen) {
         {"a range after the last page", 7, 9, 1, true, false, {}},
     };
     test::TempDir dir;
+    test::QtLoop q;
     const std::string pdf = dir.file("stampa.pdf");
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -305,7 +317,8 @@ TEST(ReportOutputs, PrintThePagesCopiesAndOrderChosen) {
         printer.setCopyCount(c.copies);
         printer.setCollateCopies(c.collate);
         printer.setPageOrder(c.lastFirst ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
-        EXPECT_EQ(gui::print(contate(6, [&](int page) { dipinte.push_back(page + 1); }), printer), !c.pagine.empty());
+        EXPECT_EQ(gui::print(contate(6, [&](int page) { dipinte.push_back(page + 1); }), printer, q.loop),
+                  !c.pagine.empty());
         EXPECT_EQ(dipinte, c.pagine);
         ASSERT_EQ(std::filesystem::exists(pdf), !c.pagine.empty());
         if (c.pagine.empty() || !test::canReadPdf()) continue;
@@ -327,7 +340,8 @@ TEST(ReportOutputs, ThePrintDialogsRangeToAFile) {
         dialog.findChild<QSpinBox*>("to")->setValue(3);
         dialog.accept();
     });
-    ASSERT_TRUE(gui::printWithDialog(gui::printable(d), "Stampa", nullptr));
+    test::QtLoop q;
+    ASSERT_TRUE(gui::printWithDialog(gui::printable(d), "Stampa", q.loop));
     if (!test::canReadPdf()) GTEST_SKIP() << "pdftotext is not installed";
     EXPECT_EQ(test::pdfPages(pdf), 3);
     QPrinter printer(QPrinter::HighResolution);
@@ -364,7 +378,8 @@ TEST(ReportPreview, SavesThePdfWhereItSays) {
     test::TempDir dir;
     ReportData d = prova(40);
     d.title = "Storico del periodo 10/12/2026 - 10/12/2026";
-    gui::ReportPreview anteprima(gui::printable(d), "Storico", QString::fromStdString(dir.path()));
+    test::QtLoop q;
+    gui::ReportPreview anteprima(gui::printable(d), "Storico", QString::fromStdString(dir.path()), q.loop);
     const std::string atteso = dir.file("Storico del periodo 10-12-2026 - 10-12-2026.pdf");
     EXPECT_EQ(anteprima.offeredPdf().toStdString(), atteso);
 
@@ -384,11 +399,69 @@ TEST(ReportPreview, SavesThePdfWhereItSays) {
     risposte.start(10);
     anteprima.show();
     pulsante(anteprima, "Salva PDF").click();
+    q.loop.runUntil([&] { return !risposte.isActive(); });
     EXPECT_EQ(offerto.toStdString(), atteso);
     EXPECT_TRUE(std::filesystem::exists(atteso));
     EXPECT_EQ(messaggio.toStdString(), "Il report è stato salvato nel file\n" + atteso);
     if (!test::canReadPdf()) GTEST_SKIP() << "pdftotext is not installed";
     EXPECT_TRUE(testo(atteso).contains("Nome 40"));
+}
+
+// A file that is there already goes only once the operator says so; "No" brings the file dialog
+// back for another name.
+TEST(ReportPreview, AsksBeforeReplacingAFile) {
+    const struct {
+        const char* risposta;
+        bool sostituito;
+    } casi[] = {{"&Sì", true}, {"&No", false}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.risposta);
+        test::TempDir dir;
+        ReportData d = prova(3);
+        test::QtLoop q;
+        gui::ReportPreview anteprima(gui::printable(d), "Storico", QString::fromStdString(dir.path()), q.loop);
+        const std::string file = anteprima.offeredPdf().toStdString();
+        std::ofstream(file) << "vecchio";
+        QString domanda;
+        int dialoghi = 0, giri = 0;
+        // The loop ran an action posted when the question came: by now, and before it was answered.
+        bool girato = false, giratoPrima = false;
+        bool accettando = false;  // the file dialog's accept is on its way
+        QTimer risposte;
+        QObject::connect(&risposte, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* scelta = qobject_cast<QFileDialog*>(w)) {
+                if (std::exchange(accettando, true)) return;
+                if (++dialoghi > 1) return scelta->reject();
+                // From a timer of its own, as the question may wait in the file dialog's accept.
+                QTimer::singleShot(0, scelta, [scelta, &accettando] {
+                    accettando = false;
+                    static_cast<QDialog*>(scelta)->accept();
+                });
+            } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                if (domanda.isEmpty()) {
+                    domanda = box->text();
+                    q.loop.post([&girato] { girato = true; });
+                } else if (domanda == box->text() && (girato || ++giri > 100)) {
+                    giratoPrima = girato;
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == c.risposta) return b->click();
+                    box->reject();
+                } else if (domanda != box->text()) {
+                    box->accept();  // where it went
+                }
+            }
+        });
+        risposte.start(0);
+        anteprima.show();
+        pulsante(anteprima, "Salva PDF").click();
+        q.loop.doEvents();
+        EXPECT_EQ(domanda.toStdString(), "Il file Elenco di prova.pdf esiste già.\nSostituirlo?");
+        EXPECT_TRUE(giratoPrima) << "the station runs while the question waits";
+        EXPECT_EQ(dialoghi, c.sostituito ? 1 : 2);
+        const std::string dentro = test::readFile(file);
+        EXPECT_EQ(dentro.rfind("%PDF", 0) == 0, c.sostituito) << dentro.substr(0, 10);
+    }
 }
 
 // A report of many pages still in its database, handed to the renderer as the report control
@@ -429,7 +502,7 @@ protected:
         });
         turni.start(0);
         risposte.start(0);
-        gui::QtReports().renderReading(d, *rest);
+        gui::QtReports(q.loop).renderReading(d, *rest);
     }
 
     // The report again, none of its rows read, the full slices of them in the temporary file.
@@ -438,7 +511,14 @@ protected:
         rest = std::make_unique<ReportQuery>(dir.file("dati.mdb"), sql, d.columns);
     }
 
+    // A button's work runs from the loop: 'premi' presses it and lets it run.
+    void premi(gui::ReportPreview& a, const QString& testo) {
+        pulsante(a, testo).click();
+        q.loop.doEvents();
+    }
+
     test::TempDir dir;
+    test::QtLoop q;
     const std::string sql = "SELECT Cognome, Nome, Carta FROM Carte ORDER BY rowid";
     ReportData d = prova(0);
     std::unique_ptr<ReportQuery> rest;
@@ -487,7 +567,7 @@ TEST_F(ReportDaLeggere, WhileTheRestIsRead) {
     const Caso casi[] = {
         {"rows that cannot be read back to paint a page close the preview with the cause",
          [&](gui::ReportPreview& a) {
-             pulsante(a, "Ultima").click();
+             premi(a, "Ultima");
              EXPECT_GE(test::EmptyReportFiles(), 1);
              a.showPage(0);
              a.grab();
@@ -511,7 +591,7 @@ TEST_F(ReportDaLeggere, WhileTheRestIsRead) {
          }},
         {"Ultima reads the rest and shows the last page",
          [&](gui::ReportPreview& a) {
-             pulsante(a, "Ultima").click();
+             premi(a, "Ultima");
              EXPECT_EQ(a.findChild<QLabel*>("pagina")->text(), QString("Pagina %1 di %1").arg(tutte));
              EXPECT_FALSE(a.reading());
              EXPECT_FALSE(pulsante(a, "Ultima").isEnabled());
@@ -553,7 +633,7 @@ TEST_F(ReportDaLeggere, WhileTheRestIsRead) {
 class ReportUtenti : public ::testing::Test {
 protected:
     void stampa(const std::string& pdf) {
-        gui::QtReports reports(pdf);
+        gui::QtReports reports(s.loop, pdf);
         s.app().sys.reports = &reports;
         s.sql("INSERT INTO Carte (Cognome, Nome, NumeroCarta, AbilitaCarta, Flag_online) VALUES "
               "('Verdi', 'Anna', '0002', 0, 1), ('Bianchi', 'Luca', '0001', 1, 0)");

@@ -144,17 +144,20 @@ std::string utf16le(const std::string& latin1) {
     return out;
 }
 
-Station::Station() {
+Station::Station(const std::function<Screen(EventLoop&)>& screen) {
     makeSiteFolder(VARCANTO_SITE_TEMPLATE, site.path());
     // A modal window nobody answers fails the test instead of hanging it.
     loop.setIdleLimit(2000);
-    freshApp();
+    if (screen) screen_ = screen(loop);
+    app_ = makeApp();
 }
 
-void Station::freshApp() {
-    app_.reset();
-    app_ = std::make_unique<App>(Services{clock, loop, dialogs, serial, ports, site.path(), &reports});
-    registerForms(*app_);
+std::unique_ptr<App> Station::makeApp() {
+    Dialogs& boxes = screen_.dialogs ? *screen_.dialogs : dialogs;
+    ReportRenderer* renderer = screen_.reports ? screen_.reports.get() : &reports;
+    auto app = std::make_unique<App>(Services{clock, loop, boxes, serial, ports, site.path(), renderer});
+    registerForms(*app);
+    return app;
 }
 
 Station::~Station() {
@@ -184,7 +187,8 @@ Form& Station::start() {
 }
 
 Form& Station::restart() {
-    freshApp();
+    app_.reset();
+    app_ = makeApp();
     return start();
 }
 
@@ -200,7 +204,8 @@ void Station::startAlone() {
 }
 
 void Station::restartAlone() {
-    freshApp();
+    app_.reset();
+    app_ = makeApp();
     startAlone();
 }
 

@@ -231,7 +231,13 @@ std::string utf16le(const std::string& latin1);
 // registered and the fakes above in place of the machine.
 class Station {
 public:
-    Station();
+    // What shows the boxes and reports in place of the scripted dialogs and the captured reports
+    // (the real front end's), made on the station's loop.
+    struct Screen {
+        std::unique_ptr<Dialogs> dialogs;
+        std::unique_ptr<ReportRenderer> reports;
+    };
+    explicit Station(const std::function<Screen(EventLoop&)>& screen = nullptr);
     ~Station();
     App& app() { return *app_; }
     // Writes one key of the site's settings file before start-up.
@@ -263,8 +269,9 @@ public:
     CapturingReports reports;
 
 private:
-    // A fresh application on the site, every window registered; the one before, if any, goes first.
-    void freshApp();
+    std::unique_ptr<App> makeApp();
+
+    Screen screen_;
     std::unique_ptr<App> app_;
     FakeStatus* status_ = nullptr;
     FakeLiveSettings* live_ = nullptr;

@@ -129,6 +129,7 @@ void FrmMain::Form_Load() {
     Timer4.setEnabled(true);
     Timer5.setEnabled(guasto.has_value());
     passo([this] { CopiaDatabaseReport(); });
+    AvvisaDatabase();
 }
 
 // Why the site database cannot be opened now, waiting at most 'attesaMs' for another program's lock.
@@ -177,15 +178,23 @@ std::optional<std::string> FrmMain::PassiSulDatabase() {
 }
 
 // Said once, on the status line, which keeps it until the database opens, and in a box shown once
-// start-up has ended: the station keeps trying beneath it, and polls as soon as it can if polling
-// was switched on (--polling switches it on when start-up ends).
+// start-up has ended (AvvisaDatabase): the station keeps trying beneath it, and polls as soon as it
+// can if polling was switched on (--polling switches it on when start-up ends).
 void FrmMain::DatabaseNonDisponibile(const std::string& cosa, const std::string& causa) {
     const std::string testo = "Impossibile " + cosa + " " + app_.file("Varcanto.mdb") + ": " + causa + ".";
     Label3.setCaption(testo);
-    app_.sys.loop.post([this, testo] {
+    avvisoDatabase_ = testo;
+}
+
+// Start-up yields (the settings file is read with a yield at every character): a box shown from
+// inside it would hold the rest of start-up, the retry timer among it, until the operator answers.
+void FrmMain::AvvisaDatabase() {
+    if (avvisoDatabase_.empty()) return;
+    app_.sys.loop.post([this, testo = std::move(avvisoDatabase_)] {
         app_.MsgBox(testo + " Il programma riprova ogni secondo e comincia a lavorare appena il database si apre.",
                     mb::Critical, "Errore");
     });
+    avvisoDatabase_.clear();
 }
 
 // The database start-up could not use: the station comes up on it as soon as it opens, polling

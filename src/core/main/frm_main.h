@@ -73,11 +73,13 @@ private:
     void TabelleNonLegate(const std::optional<std::string>& errore);
     std::optional<std::string> PassiSulDatabase();
     void DatabaseNonDisponibile(const std::string& cosa, const std::string& causa);
+    void AvvisaDatabase();
     void LeggiImpostazioniAllAvvio();
     void ApriPortaSeriale();
     void CopiaDatabaseReport();
 
     App& app_;
+    std::string avvisoDatabase_;  // the database box start-up shows once it is over
 };
 
 // The station's status shown on the main window (core/stazione.h). Each touch loads the window

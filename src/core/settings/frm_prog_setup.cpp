@@ -116,8 +116,11 @@ void FrmProgSetup::Disponi() {
 }
 
 // The file is read into a copy: one that cannot be read, holds no section "Impostazioni" or is
-// gone would otherwise put the defaults in place of the settings the station runs on.
+// gone would otherwise put the defaults in place of the settings the station runs on. The read
+// yields at every character, and the boxes are read live meanwhile (the reader line reads the
+// board box at every exchange): until the read is over they show the settings in use.
 void FrmProgSetup::Form_Load() {
+    MostraImpostazioni();
     const std::string file = app_.file("Accessi.ini");
     const std::optional<std::string> motivo = ImpostazioniIlleggibili(file, true);
     if (!motivo) {

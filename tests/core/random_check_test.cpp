@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "core/main/corsa_imparziale.h"
 #include "core/main/frm_main.h"
 #include "core/schedule/imparziale.h"
 #include "core/settings/frm_prog_setup.h"

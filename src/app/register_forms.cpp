@@ -19,6 +19,7 @@
 namespace vc {
 
 void registerForms(App& app) {
+    app.collega(StatoSullaFinestra(app), ImpostazioniDellaFinestra(app));
     app.registerForm<FrmMain>();
     app.registerForm<FrmWait>();
     app.registerForm<FrmFasceOnline>();

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/settings/frm_prog_setup.h"
+#include "common/site_schema.h"
 
 namespace vc {
 
@@ -27,7 +27,32 @@ std::string App::file(const std::string& name) const {
     return sys.appPath + (sys.appPath.back() == '/' ? "" : "/") + name;
 }
 
-bool App::SchedaInstallata() { return ModoScheda(*this); }
+std::shared_ptr<Database> App::DatabaseDelSito() {
+    // Opening it durably switches its journal mode: a database start-up refused (a newer program's,
+    // or one whose update failed) must be refused here too, before that.
+    if (!sito_) {
+        AggiornaSchema(file("Varcanto.mdb"));
+        sito_ = Database::open(file("Varcanto.mdb"));
+    }
+    return sito_;
+}
+
+void App::collega(std::unique_ptr<StatoStazione> stato, std::unique_ptr<ImpostazioniVive> vive) {
+    stato_ = std::move(stato);
+    vive_ = std::move(vive);
+}
+
+StatoStazione& App::stato() {
+    if (!stato_) throw std::logic_error("the station's status is shown nowhere");
+    return *stato_;
+}
+
+ImpostazioniVive& App::vive() {
+    if (!vive_) throw std::logic_error("the station reads no settings window");
+    return *vive_;
+}
+
+bool App::SchedaInstallata() { return vive().ModoScheda(); }
 std::uint16_t App::IndirizzoScheda() { return static_cast<std::uint16_t>(imp.IndirizzoScheda485); }
 int App::PortaSeriale() { return imp.PortaSeriale; }
 

@@ -14,7 +14,9 @@
 #include "core/log/transiti_sospesi.h"
 #include "core/readers/dati_lettore.h"
 #include "core/settings/impostazioni.h"
+#include "core/stazione.h"
 #include "platform/clock.h"
+#include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/forms.h"
@@ -64,6 +66,8 @@ public:
     // The settings file could not be read at start-up: nothing is written over it until the
     // settings window saves it.
     bool ImpostazioniNonLette = false;
+    // The last write of the count of people inside failed or was held back.
+    bool UtentiNonScritti = false;
     // Password state.
     std::string PasswordCorrente;
     bool PasswordPresente = false;
@@ -88,6 +92,16 @@ public:
 
     // A file of the site folder.
     std::string file(const std::string& name) const;
+
+    // ---- the station ----
+    // The site database the station decides and logs on: start-up opens it, and while it cannot
+    // be opened (or carried forward to this program's schema) each use tries again. The connection lasts as long as the application. Throws
+    // DbError.
+    std::shared_ptr<Database> DatabaseDelSito();
+    // What the station shows and reads live of the settings window (core/stazione.h).
+    void collega(std::unique_ptr<StatoStazione> stato, std::unique_ptr<ImpostazioniVive> vive);
+    StatoStazione& stato();
+    ImpostazioniVive& vive();
 
     // ---- dialogs ----
     // A message box; an empty title shows the application title. Both boxes count as yields
@@ -132,6 +146,9 @@ private:
     int PortaSeriale() override;
     void destroyUnloaded();
 
+    std::shared_ptr<Database> sito_;
+    std::unique_ptr<StatoStazione> stato_;
+    std::unique_ptr<ImpostazioniVive> vive_;
     std::map<std::string, Factory> factories_;
     std::map<std::string, std::unique_ptr<Form>> forms_;
     std::vector<std::unique_ptr<Form>> unloaded_;

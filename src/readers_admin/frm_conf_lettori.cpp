@@ -391,7 +391,7 @@ void FrmConfLettori::Command8_Click() {
     app_.form<FrmUtilTessaro>().Show();
 }
 
-// The reader table is reloaded while this window, whose data control it reads, is still loaded.
+// The reader table is reloaded from the rows this window saved.
 void FrmConfLettori::Command7_Click() {
     try {
         CaricaLettori(app_);

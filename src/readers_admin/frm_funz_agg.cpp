@@ -8,9 +8,9 @@
 #include "common/val.h"
 #include "core/link/reader_link.h"
 #include "core/log/transit_log.h"
+#include "core/main/corsa_imparziale.h"
+#include "core/main/frm_main.h"
 #include "core/main/frm_wait.h"
-#include "core/main/main_status.h"
-#include "core/schedule/imparziale.h"
 #include "core/settings/utenti_presenti.h"
 #include "platform/layout.h"
 #include "readers_admin/comandi_lettore.h"
@@ -167,8 +167,8 @@ void FrmFunzAgg::Command5_Click() {
     AzzeraPresenti(app_);
     app_.imp.UtentiPresenti = 0;
     ScriviUtenti(app_);
-    ContaPresenti(app_).setCaption("0");
-    RigaDiStato(app_).setCaption("");
+    app_.stato().ContaPresenti(0);
+    app_.stato().RigaDiStato("");
     Command5.setPicture(Image1.Picture);
     informa(app_, "Operazione completata.");
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/site_folder.h"
+#include "core/log/transiti_sospesi.h"
 #include "core/main/frm_main.h"
 #include "support/fakes.h"
 
@@ -118,7 +119,8 @@ TEST(SiteSchema, EveryEarlierReleaseIsCarriedForwardKeepingItsRows) {
 }
 
 // A database the station must not use: it says which file and why, once, starts without it, and
-// leaves the file as it was, byte for byte and in its journal mode, however long it keeps trying.
+// leaves the file as it was, byte for byte and in its journal mode, however long it keeps trying,
+// even with a passage of the last run waiting to be written into it.
 TEST(SiteSchema, ADatabaseThatCannotBeCarriedForwardIsRefusedAndLeftAsItWas) {
     struct Caso {
         const char* nome;
@@ -141,6 +143,10 @@ TEST(SiteSchema, ADatabaseThatCannotBeCarriedForwardIsRefusedAndLeftAsItWas) {
         const std::string file = s.site.file("Varcanto.mdb");
         Costruisci(file, PrimaVersione() + c.dopoLoScript, "delete",
                    std::vector<std::string>(std::begin(RigheDelSito), std::end(RigheDelSito)));
+        TransitiSospesi ultimaCorsa;
+        TransitoSospeso azzera;
+        azzera.tipo = 'Z';
+        sospesi::Accoda(s.site.path(), ultimaCorsa, azzera);
         const std::string prima = test::readFile(file);
         const std::string testo = "Impossibile aprire il database " + file + ": " + c.causa + ".";
         s.dialogs.expectMsg(testo + c.seguito, mb::Critical, "Errore");

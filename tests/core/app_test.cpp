@@ -38,6 +38,7 @@ TEST(AppBoxes, AModalBoxCountsAsAYield) {
 TEST(App, LineReadsTheBoardSettingsAtEachExchange) {
     test::Station s;
     s.start();
+    s.app().form<FrmProgSetup>();  // its first load reads the settings file again
     s.serial.onWrite = [&s](const std::string&) { s.serial.deliver(sim::replyFrame("01S"), 5); };
     s.app().imp.IndirizzoScheda485 = 0x2F8;
     s.app().imp.PortaSeriale = 2;

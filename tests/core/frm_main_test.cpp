@@ -349,6 +349,38 @@ TEST(MainWindow, ClickWhileTheButtonOpensItsWindowOpensNothingElse) {
     }
 }
 
+// The station's status reaches the main window, each part where the operator looks for it.
+TEST(MainWindow, ShowsTheStationsStatus) {
+    test::Station s;
+    auto& m = static_cast<FrmMain&>(s.start());
+    StatoStazione& stato = s.app().stato();
+    stato.RigaDiStato("decisione");
+    stato.StringaRicevuta("stringa");
+    stato.ContaPresenti(-3);
+    stato.ColoraLampade(colour::Green);
+    stato.IntervalloTimerPolling(125);
+    EXPECT_EQ(m.Label3.Caption(), "decisione");
+    EXPECT_EQ(m.Label8.Caption(), "stringa");
+    EXPECT_EQ(m.Label4.Caption(), "-3");
+    EXPECT_EQ(m.Shape1.FillColor(), colour::Green);
+    EXPECT_EQ(m.Shape2.FillColor(), colour::Green);
+    EXPECT_EQ(m.Timer1.Interval(), 125);
+    EXPECT_FALSE(m.Timer1.running());
+    const std::pair<void (StatoStazione::*)(const std::string&), Label*> avvisi[] = {
+        {&StatoStazione::AvvisoSospesi, &m.Label9}, {&StatoStazione::AvvisoUtenti, &m.Label10}};
+    for (auto [avviso, etichetta] : avvisi) {
+        (stato.*avviso)("avviso");
+        EXPECT_TRUE(etichetta->Visible());
+        EXPECT_EQ(etichetta->Caption(), "avviso");
+        (stato.*avviso)("");
+        EXPECT_FALSE(etichetta->Visible());
+    }
+    stato.PremiPolling();
+    EXPECT_TRUE(s.app().PollingAttivo);
+    EXPECT_TRUE(m.Timer1.running());
+    EXPECT_FALSE(m.Command2.Enabled());
+}
+
 TEST(MainWindow, ExitEndsTheProgram) {
     test::Station s;
     auto& m = static_cast<FrmMain&>(s.start());

@@ -354,9 +354,10 @@ TEST_F(SettingsWindow, BoxesReadWhileTheLoadYieldsShowTheSettingsInUse) {
     std::optional<bool> scheda, massimo;
     std::string scritto;
     s.loop.post([&] {
-        scheda = ModoScheda(s.app());
-        massimo = MassimoIngressiAttivo(s.app());
-        scritto = MassimoIngressiScritto(s.app());
+        ImpostazioniVive& vive = s.app().vive();
+        scheda = vive.ModoScheda();
+        massimo = vive.MassimoIngressiAttivo();
+        scritto = vive.MassimoIngressiScritto();
     });
     s.app().form<FrmProgSetup>();
     ASSERT_TRUE(scheda.has_value());

@@ -7,9 +7,7 @@
 
 #include "core/access/polling.h"
 #include "core/log/transit_log.h"
-#include "core/main/frm_main.h"
 #include "core/readers/carica_lettori.h"
-#include "core/settings/frm_prog_setup.h"
 #include "platform/profile.h"
 #include "reader_sim/reader_sim.h"
 #include "support/disk_full.h"
@@ -20,7 +18,8 @@ namespace {
 
 // Readers 1 "In" at INGRESSO, 2 "Out" at USCITA, 3 "InOut" at #VARCO, plant code 000123, card
 // digits at positions 0-3 and the plant code at 4-9 of the card data. Each answers the poll with
-// the card read queued for it, and the grant with "S" unless told otherwise.
+// the card read queued for it, and the grant with "S" unless told otherwise. The station runs
+// with no window: what it shows and reads live of the settings window are fakes.
 class Decision : public ::testing::Test {
 public:  // the case tables below prepare the fixture through these
     Decision() {
@@ -31,19 +30,16 @@ public:  // the case tables below prepare the fixture through these
                   "PosCodice5, PosCodice6, NumeroLoop, NumeroIndirizzo) VALUES ('KOVA KV-M1', '" + l[1] +
                   "', '000123', 3, '" + l[0] + "', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, " + l[2] + ")");
         s.serial.onWrite = [this](const std::string& frame) { rispondi(frame); };
-        s.start();
+        s.startAlone();
         pronto();
     }
     // The station killed and started again on the same site.
     void riavvia() {
-        s.restart();
+        s.restartAlone();
         pronto();
     }
 
     void pronto() {
-        // The link reads the settings window, whose first load reads the file again: load it now,
-        // so the settings the tests change stay changed.
-        s.app().form<FrmProgSetup>();
         s.app().PollingAttivo = true;
         s.app().imp.FlagBeep = false;
     }
@@ -58,8 +54,8 @@ public:  // the case tables below prepare the fixture through these
     void poll(std::int16_t n) { polling_lettore(s.app(), n); }
     // Ten inside, and the settings window checking a maximum of ten.
     void pieno() {
-        s.app().form<FrmProgSetup>().Check3.setValue(1);
-        s.app().form<FrmProgSetup>().Text3.setText("10");
+        s.live().maximumOn = true;
+        s.live().maximum = "10";
         s.app().imp.UtentiPresenti = 10;
     }
 
@@ -70,7 +66,7 @@ public:  // the case tables below prepare the fixture through these
         auto t = transiti();
         return t.empty() ? "<none>" : t.back()[8].second.str();
     }
-    FrmMain& main() { return s.app().form<FrmMain>(); }
+    test::FakeStatus& stato() { return s.status(); }
     bool inizia(const std::string& testo, const std::string& prefisso) { return testo.rfind(prefisso, 0) == 0; }
 
     std::vector<std::string> comandi;  // every command text received, without framing
@@ -109,12 +105,29 @@ TEST_F(Decision, GrantDrivesTheDoorAndLogsThePassage) {
     ASSERT_EQ(t.size(), 1u);
     const char* attesi[] = {"0012", "Rossi", "Mario", "INGRESSO", "10/12/2026", "09:00", "1", "In", "Passaggio"};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(t[0][i].second.str(), attesi[i]) << t[0][i].first;
-    EXPECT_TRUE(inizia(main().Label3.Caption(), "Carta 0012 - Accesso consentito - Rossi Mario\r\n10/12/2026 09:00:"))
-        << main().Label3.Caption();
-    EXPECT_TRUE(inizia(main().Label8.Caption(), "Stringa ricevuta : 0012000123ABCD  10/12/2026 09:00:"));
-    EXPECT_EQ(main().Shape1.FillColor(), colour::Green);
-    EXPECT_EQ(main().Label4.Caption(), "1");
+    EXPECT_TRUE(inizia(stato().statusLine, "Carta 0012 - Accesso consentito - Rossi Mario\r\n10/12/2026 09:00:"))
+        << stato().statusLine;
+    EXPECT_TRUE(inizia(stato().cardString, "Stringa ricevuta : 0012000123ABCD  10/12/2026 09:00:"));
+    EXPECT_EQ(stato().lamps, colour::Green);
+    EXPECT_EQ(stato().inside, 1);
     EXPECT_EQ(s.app().imp.UtentiPresenti, 1);
+}
+
+// A decision loaded the main window, and with it the whole start-up (the port, the readers, the
+// report database), and read the settings window's boxes by loading that window: now the station
+// decides, logs and counts with no window at all.
+TEST_F(Decision, GrantAndRefusalLoadNoWindow) {
+    carta("0012");
+    s.live().maximumOn = true;
+    s.live().maximum = "5";
+    presenta(1, "0012000123");
+    poll(1);
+    EXPECT_EQ(nota(), "Passaggio");
+    presenta(1, "0012000123");
+    poll(1);
+    EXPECT_EQ(nota(), "Blocco per anti pass back");
+    EXPECT_EQ(stato().lamps, colour::Red);
+    for (const std::string& finestra : s.app().registeredForms()) EXPECT_FALSE(s.app().isLoaded(finestra)) << finestra;
 }
 
 TEST_F(Decision, ChecksRefuseInTheirOrderWithTheirCodes) {
@@ -146,8 +159,8 @@ TEST_F(Decision, ChecksRefuseInTheirOrderWithTheirCodes) {
         {"maximum inside",
          [](Decision& d) {
              d.carta("0012");
-             d.s.app().form<FrmProgSetup>().Check3.setValue(1);
-             d.s.app().form<FrmProgSetup>().Text3.setText("");
+             d.s.live().maximumOn = true;
+             d.s.live().maximum = "";
          },
          1, "Carta 0012 - Accesso negato - Limite ingressi raggiunto", "Bloco per numero massimo"},
     };
@@ -160,12 +173,12 @@ TEST_F(Decision, ChecksRefuseInTheirOrderWithTheirCodes) {
         c.prepara(*this);
         comandi.clear();
         poll(static_cast<std::int16_t>(c.lettore));
-        EXPECT_TRUE(inizia(main().Label3.Caption(), c.stato)) << main().Label3.Caption();
+        EXPECT_TRUE(inizia(stato().statusLine, c.stato)) << stato().statusLine;
         EXPECT_EQ(nota(), c.nota);
         EXPECT_EQ(comandi.back().substr(8), "K000000000");
-        EXPECT_EQ(main().Shape2.FillColor(), colour::Red);
+        EXPECT_EQ(stato().lamps, colour::Red);
         EXPECT_EQ(s.app().imp.UtentiPresenti, 0);
-        s.app().form<FrmProgSetup>().Check3.setValue(0);
+        s.live().maximumOn = false;
     }
 }
 
@@ -223,7 +236,7 @@ TEST_F(Decision, AntiPassBackFollowsTheReaders) {
     EXPECT_EQ(s.app().imp.UtentiPresenti, 1);
     EXPECT_EQ(passa(2), "Passaggio");
     EXPECT_EQ(s.app().imp.UtentiPresenti, 0);
-    EXPECT_EQ(main().Label4.Caption(), "0");
+    EXPECT_EQ(stato().inside, 0);
     EXPECT_EQ(passa(2), "Blocco per anti pass back");
     EXPECT_EQ(profile::read("Impostazioni", "Utenti", "?", 10, s.site.file("Accessi.ini")), "0");
 }
@@ -251,12 +264,35 @@ TEST_F(Decision, AReloadOfTheReadersDuringTheExchangesChangesNothingDecided) {
     EXPECT_EQ(s.app().imp.UtentiPresenti, 1);
 }
 
+// A reader that answers its poll after the fast wait has ended answers into the poll of the next
+// reader: its card is not decided there, and that reader's own card is.
+TEST_F(Decision, AReplyTooLateForItsPollIsNotTakenForTheNextReaders) {
+    carta("0012");
+    carta("0034");
+    presenta(3, "0034000123");
+    s.clock.quantum = 1;  // the late reply and the next reader's own are read apart
+    const auto rispondi = s.serial.onWrite;
+    s.serial.onWrite = [this, rispondi](const std::string& frame) {
+        const std::string testo = test::commandText(frame);
+        if (testo == "02000123D") return;  // its reply comes with the next poll
+        if (testo == "03000123D") s.serial.deliver(sim::replyFrame("02I00000012000123"));
+        rispondi(frame);
+    };
+    poll(2);
+    poll(3);
+    const auto t = transiti();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0][0].second.str(), "0034");
+    EXPECT_EQ(t[0][3].second.str(), "#VARCO  ");
+    EXPECT_EQ(comandi.back(), "03000123K110001000");
+}
+
 TEST_F(Decision, UnacknowledgedGrantLogsNothing) {
     carta("0012");
     rispondeAlConsenso = false;
     presenta(1, "0012000123");
     poll(1);
-    EXPECT_EQ(main().Label3.Caption(), "Errore di comunicazione col lettore.  Impossibile consentire passaggio");
+    EXPECT_EQ(stato().statusLine, "Errore di comunicazione col lettore.  Impossibile consentire passaggio");
     EXPECT_TRUE(transiti().empty());
     EXPECT_EQ(s.app().imp.UtentiPresenti, 0);
 }
@@ -266,8 +302,8 @@ TEST_F(Decision, GrantRefusedByTheReaderShowsItsReply) {
     statoConsenso = "D";
     presenta(1, "0012000123");
     poll(1);
-    EXPECT_EQ(main().Label3.Caption(), "Errore di comunicazione col lettore. " + sim::replyFrame("01D") +
-                                           " Impossibile consentire passaggio");
+    EXPECT_EQ(stato().statusLine,
+              "Errore di comunicazione col lettore. " + sim::replyFrame("01D") + " Impossibile consentire passaggio");
     EXPECT_TRUE(transiti().empty());
     EXPECT_EQ(s.app().imp.UtentiPresenti, 0);
 }
@@ -315,8 +351,8 @@ TEST_F(Decision, BlocksApplyOnlyAtTheirReaders) {
         presenta(c.lettore, "0012000123");
         c.prepara(*this);
         poll(static_cast<std::int16_t>(c.lettore));
-        EXPECT_EQ(nota(), c.nota) << main().Label3.Caption();
-        s.app().form<FrmProgSetup>().Check3.setValue(0);
+        EXPECT_EQ(nota(), c.nota) << stato().statusLine;
+        s.live().maximumOn = false;
     }
 }
 
@@ -326,7 +362,7 @@ TEST_F(Decision, NothingToDoOnAnIdleOrShortReply) {
     presenta(2, "", "");  // "I" too short to hold card data
     poll(2);
     EXPECT_TRUE(transiti().empty());
-    EXPECT_EQ(main().Label3.Caption(), "");
+    EXPECT_EQ(stato().statusLine, "");
     EXPECT_EQ(comandi.size(), 2u);
 }
 
@@ -334,9 +370,9 @@ TEST_F(Decision, DatabaseFailureEndsTheTickAndPollingGoesOn) {
     s.sql("DROP TABLE Carte");
     presenta(1, "0012000123");
     poll(1);
-    EXPECT_TRUE(inizia(main().Label3.Caption(), "Errore del database " + s.site.file("Varcanto.mdb") +
-                                                    ": errore imprevisto (no such table: Carte)"))
-        << main().Label3.Caption();
+    EXPECT_TRUE(inizia(stato().statusLine, "Errore del database " + s.site.file("Varcanto.mdb") +
+                                               ": errore imprevisto (no such table: Carte)"))
+        << stato().statusLine;
     EXPECT_TRUE(s.app().PollingAttivo);
 }
 
@@ -376,7 +412,7 @@ TEST_F(ArchiveReader, CardNumberComesFromTheArchive) {
     EXPECT_EQ(nota(), "Passaggio");
     presenta(1, "QQQQQQzzzz");
     poll(1);
-    EXPECT_TRUE(inizia(main().Label3.Caption(), "Carta non riconosciuta \r\n"));
+    EXPECT_TRUE(inizia(stato().statusLine, "Carta non riconosciuta \r\n"));
     EXPECT_EQ(nota(), "Carta irregolare");
 }
 
@@ -405,19 +441,13 @@ TEST_F(ArchiveReader, IsPolledThroughTheMediumLink) {
     }
 }
 
+// Polling stops as when the operator presses the switch (the main window's tests show what that does).
 TEST_F(ArchiveReader, MissingArchiveStopsPolling) {
-    auto& m = main();
-    s.app().PollingAttivo = false;
-    m.Command4.click();  // switched on by the operator
-    ASSERT_TRUE(m.Timer1.running());
     s.dialogs.expectMsg("Il file dove ricercare le carte per i lettori Tessaro non esiste. Il polling sarà bloccato.",
                         mb::Critical, "Errore");
     presenta(1, "A1B2C3zzzz");
     poll(1);
-    EXPECT_FALSE(s.app().PollingAttivo);
-    EXPECT_FALSE(m.Timer1.running());
-    EXPECT_EQ(m.Label1.BackColor(), colour::Red);
-    EXPECT_TRUE(m.Command2.Enabled());
+    EXPECT_EQ(stato().pollingPressed, 1);
     EXPECT_TRUE(transiti().empty());
 }
 
@@ -516,15 +546,14 @@ TEST_F(Decision, APassageTheDatabaseOrTheDiskRefusesWaitsAndIsWrittenOnceLater) 
                 presenta(l.numero, "0012000123");
                 poll(static_cast<std::int16_t>(l.numero));
                 EXPECT_EQ(comandi.back().substr(8, 2), "K1");  // the door opened
-                EXPECT_TRUE(inizia(main().Label3.Caption(), std::string(g.suDisco ? "TRANSITO IN ATTESA"
-                                                                                  : "TRANSITO NON REGISTRATO") +
-                                                                ": carta 0012 (Passaggio) - database " +
-                                                                st.site.file("Varcanto.mdb") + ": " + g.causa))
-                    << main().Label3.Caption();
-                EXPECT_TRUE(main().Label9.Visible());
-                EXPECT_NE(main().Label9.Caption().find("1 in attesa dal 10/12/2026"), std::string::npos)
-                    << main().Label9.Caption();
-                EXPECT_NE(main().Label9.Caption().find("carta 0012"), std::string::npos);
+                EXPECT_TRUE(inizia(stato().statusLine, std::string(g.suDisco ? "TRANSITO IN ATTESA"
+                                                                             : "TRANSITO NON REGISTRATO") +
+                                                           ": carta 0012 (Passaggio) - database " +
+                                                           st.site.file("Varcanto.mdb") + ": " + g.causa))
+                    << stato().statusLine;
+                EXPECT_NE(stato().pendingNotice.find("1 in attesa dal 10/12/2026"), std::string::npos)
+                    << stato().pendingNotice;
+                EXPECT_NE(stato().pendingNotice.find("carta 0012"), std::string::npos);
                 EXPECT_EQ(std::filesystem::exists(Giornale(st)), g.suDisco);
                 // The next card overwrites the status line, not the notice; the person let in
                 // may leave meanwhile.
@@ -532,13 +561,12 @@ TEST_F(Decision, APassageTheDatabaseOrTheDiskRefusesWaitsAndIsWrittenOnceLater) 
                     presenta(2, "0012000123");
                     poll(2);
                     EXPECT_EQ(comandi.back().substr(8, 2), "K1");
-                    EXPECT_NE(main().Label9.Caption().find("2 in attesa"), std::string::npos)
-                        << main().Label9.Caption();
+                    EXPECT_NE(stato().pendingNotice.find("2 in attesa"), std::string::npos) << stato().pendingNotice;
                 }
             }
             if (g.suDisco) riavvia();
             else RiprovaSospesi(st.app());
-            EXPECT_FALSE(main().Label9.Visible());
+            EXPECT_EQ(stato().pendingNotice, "");
             EXPECT_FALSE(std::filesystem::exists(Giornale(st)));
             const auto t = transiti();
             ASSERT_EQ(t.size(), l.numero == 1 ? 2u : 1u);

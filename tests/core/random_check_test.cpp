@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/main/corsa_imparziale.h"
 #include "core/main/frm_main.h"
 #include "core/schedule/imparziale.h"
 #include "core/settings/frm_prog_setup.h"

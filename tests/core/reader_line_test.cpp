@@ -88,6 +88,31 @@ TEST_F(Line, GarbageBeforeTheExchangeIsFlushedGarbageAfterItFails) {
     EXPECT_EQ(linea.invia_comando(testo), "");
 }
 
+// A reader that answers after the fast wait has ended answers into the next exchange, usually the
+// poll of the next reader: its reply names its own address and must not pass for the next one's.
+TEST_F(Line, AnotherReadersLateReplyIsNotThisExchanges) {
+    const std::string altrui = sim::replyFrame("03I0000012000123"), propria = sim::replyFrame("01I0000555000123");
+    struct Caso {
+        const char* nome;
+        std::string testo;
+        std::vector<std::string> pezzi;  // 10 ms apart
+        std::string attesa;
+    } casi[] = {
+        {"then its own", "01000123D", {altrui, propria}, propria},
+        {"with its own in one piece", "01000123D", {altrui + propria}, propria},
+        {"and no other", "01000123D", {altrui}, ""},
+        {"a reset's reply, its status first", "W0300", {sim::replyFrame("S03")}, sim::replyFrame("S03")},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        rispondi(c.pezzi, 5, 10);
+        std::string testo = c.testo;
+        EXPECT_EQ(linea.invia_comando_veloce(testo), c.attesa);
+        s.clock.advance(200);
+        s.serial.readAvailable();
+    }
+}
+
 TEST_F(Line, EndlessGarbageIsCutShort) {
     s.serial.onWrite = [this](const std::string&) {
         for (int t = 5; t < 60000; t += 50) s.serial.deliver("garbage", t);

@@ -31,11 +31,15 @@ TEST(TransitLog, HistoryLineColumns) {
     // A long surname keeps its last 14 characters; accented letters count as one column.
     EXPECT_EQ(RigaStorico("1", "Abcdefghijklmnopqrst", "Niccolò", 12, "Via", "01/01/2027", "00:00", "Out"),
               "1        Niccolò ghijklmnopqrst   12      Via 01/01/2027 00:00 Passaggio Out");
+    // A line break typed into a name split the passage into two lines of the file.
+    EXPECT_EQ(RigaStorico("0012", "Ros\r\nsi", "Ma\nrio", 3, "US\rCITA", "07/12/2026", "08:05", "In"),
+              "0012         Ma rio        Ros  si   03  US CITA 07/12/2026 08:05 Passaggio In");
 }
 
+// The transit log and the count of people inside, on a station with no window.
 class Presence : public ::testing::Test {
 protected:
-    Presence() { s.start(); }
+    Presence() { s.startAlone(); }
     long presenti() {
         return Database::open(s.site.file("Varcanto.mdb"))->query("SELECT * FROM presenti").size();
     }
@@ -80,15 +84,27 @@ TEST_F(Presence, ACountTheFileRefusesStaysOnTheWindowUntilTheNextChangeWritesIt)
     std::filesystem::create_directory(file);
     ScriviTransito(s.app(), "0012", "Rossi", "Mario", 1, "INGRESSO", "In", 1);
     ScriviTransito(s.app(), "0013", "Verdi", "Anna", 1, "INGRESSO", "In", 1);
-    const Label& avviso = s.app().form<FrmMain>().Label10;
-    EXPECT_TRUE(avviso.Visible());
-    EXPECT_EQ(avviso.Caption(), "PRESENTI (2) NON SCRITTI in " + file + ": è una cartella");
+    EXPECT_EQ(s.status().countNotice, "PRESENTI (2) NON SCRITTI in " + file + ": è una cartella");
 
     std::filesystem::remove(file);
     std::ofstream(file, std::ios::binary) << impostazioni;
     ScriviTransito(s.app(), "0012", "Rossi", "Mario", 2, "USCITA  ", "Out", 0);
     EXPECT_EQ(utenti(), "1");
-    EXPECT_FALSE(avviso.Visible());
+    EXPECT_EQ(s.status().countNotice, "");
+}
+
+// The presence step runs in the passage's transaction: a "presenti" that refuses the row keeps the
+// passage's record out too, and a later write puts both in, once.
+TEST_F(Presence, APassageAndItsPresenceAreWrittenTogether) {
+    auto transiti = [this] { return Database::open(s.site.file("Varcanto.mdb"))->query("SELECT * FROM transiti").size(); };
+    s.sql("CREATE TRIGGER guasto BEFORE INSERT ON presenti BEGIN SELECT RAISE(FAIL, 'disk I/O error'); END");
+    ScriviTransito(s.app(), "0012", "Rossi", "Mario", 1, "INGRESSO", "In", 1);
+    EXPECT_EQ(transiti(), 0u);
+    EXPECT_EQ(presenti(), 0);
+    s.sql("DROP TRIGGER guasto");
+    RiprovaSospesi(s.app());
+    EXPECT_EQ(transiti(), 1u);
+    EXPECT_EQ(presenti(), 1);
 }
 
 TEST_F(Presence, CountIsNotClampedAtZero) {
@@ -146,7 +162,7 @@ TEST(PresenceIndex, AnOlderSiteGetsItAtStartUpAndLooksUpWithoutScanning) {
     const auto indici = Database::open(s.site.file("Varcanto.mdb"))
                             ->query("SELECT sql FROM sqlite_master WHERE name = 'presenti_trim_NumeroBadge'");
     ASSERT_EQ(indici.size(), 1u);
-    sqlite3* presenti = test::control<Data>(s.app(), "FrmMain", "Data1").database().handle();
+    sqlite3* presenti = s.app().DatabaseDelSito()->handle();
     long passi = 0;
     sqlite3_progress_handler(presenti, 100, [](void* n) { return ++*static_cast<long*>(n), 0; }, &passi);
     EXPECT_FALSE(controllo_antipassback(s.app(), "129999", 0));
@@ -156,10 +172,8 @@ TEST(PresenceIndex, AnOlderSiteGetsItAtStartUpAndLooksUpWithoutScanning) {
 }
 
 TEST_F(Presence, RefusalIsCarriedOutAndLogged) {
-    auto& m = s.app().form<FrmMain>();
     ScriviTransitoNegato(s.app(), "01000123", CartaNonAbilitata, "Ingresso", "In", "0012", "Rossi", "Mario");
-    EXPECT_EQ(m.Shape1.FillColor(), colour::Red);
-    EXPECT_EQ(m.Shape2.FillColor(), colour::Red);
+    EXPECT_EQ(s.status().lamps, colour::Red);
     ASSERT_EQ(s.serial.writes.size(), 1u);
     EXPECT_EQ(s.serial.writes[0].substr(1, 18), "01000123K000000000");
     EXPECT_GT(s.dialogs.beeps, 0);
@@ -240,7 +254,7 @@ TEST_F(Presence, HistoryLineIsOnTheDiskWhenTheGrantReturnsAndNeverWrittenThrough
     std::filesystem::create_symlink(altrove, storico);
     ScriviTransito(s.app(), "0013", "Rossi", "Maria", 1, "INGRESSO", "In", 2);
     EXPECT_FALSE(std::filesystem::exists(altrove));
-    EXPECT_NE(s.app().form<FrmMain>().Label3.Caption().find("TRANSITO IN ATTESA: carta 0013"), std::string::npos);
+    EXPECT_NE(s.status().statusLine.find("TRANSITO IN ATTESA: carta 0013"), std::string::npos);
 }
 
 // The history kept on another disk behind a link the administrator made: every passage was
@@ -262,20 +276,19 @@ TEST_F(Presence, ExternalHistoryGoesThroughATrustedLinkOnly) {
     const auto prima = std::filesystem::file_size(target);
     ScriviTransito(s.app(), "0013", "Rossi", "Maria", 1, "INGRESSO", "In", 2);
     EXPECT_EQ(std::filesystem::file_size(target), prima);
-    EXPECT_NE(s.app().form<FrmMain>().Label3.Caption().find("TRANSITO IN ATTESA: carta 0013"), std::string::npos);
+    EXPECT_NE(s.status().statusLine.find("TRANSITO IN ATTESA: carta 0013"), std::string::npos);
 }
 
 TEST_F(Presence, TransitTheDatabaseRefusesIsShownAndKept) {
-    auto& m = s.app().form<FrmMain>();
+    const std::string& riga = s.status().statusLine;
     s.sql("CREATE TRIGGER no_insert BEFORE INSERT ON transiti BEGIN SELECT RAISE(FAIL, 'disco pieno'); END");
     ScriviTransito(s.app(), "0012", "Rossi", "Mario", 1, "INGRESSO", "In", 2);
-    EXPECT_NE(m.Label3.Caption().find("TRANSITO IN ATTESA: carta 0012 (Passaggio)"), std::string::npos)
-        << m.Label3.Caption();
-    EXPECT_NE(m.Label3.Caption().find("disco pieno"), std::string::npos);
+    EXPECT_NE(riga.find("TRANSITO IN ATTESA: carta 0012 (Passaggio)"), std::string::npos) << riga;
+    EXPECT_NE(riga.find("disco pieno"), std::string::npos);
     s.app().imp.FlagStoricoEsterno = true;
     std::filesystem::create_directory(s.site.file("Storico.txt"));
     ScriviTransito(s.app(), "0013", "Rossi", "Maria", 1, "INGRESSO", "In", 2);
-    EXPECT_NE(m.Label3.Caption().find("TRANSITO IN ATTESA: carta 0013"), std::string::npos) << m.Label3.Caption();
+    EXPECT_NE(riga.find("TRANSITO IN ATTESA: carta 0013"), std::string::npos) << riga;
     EXPECT_EQ(s.app().Sospesi.voci.size(), 2u);
 }
 

@@ -4,7 +4,9 @@
 // site database's lock for a while (as a backup does). Every transit whose grant or all-off reached
 // its reader more than 20 ms before a kill must be stored (in the database, the history file, or
 // the pending journal that the next start writes), none twice; the database must stay sound, the
-// count of people inside must match "presenti", and every restart must poll again.
+// count of people inside must match "presenti", and every restart must poll again. Now and then a
+// reader answers later than a poll waits, as on a loaded machine: its reply comes into a later
+// exchange, where it must not pass for another reader's.
 //
 // The short form kills a few times; VARCANTO_CRASH_KILLS=60 gives the full run, whose figures it
 // prints.
@@ -39,11 +41,15 @@ using test::PosCodice;
 
 constexpr int Carte = 4000;
 constexpr std::int64_t Margine = 20;  // a transit decided this close to the kill may be lost
-// A grant is stored only once the reader has acknowledged it: the reply, the program's turn and
-// the database's commit. On a busy machine that can take longer than the margin, so a grant lost
-// within this much more is counted and printed; one lost beyond it fails the test. A refusal is
-// stored before its all-off is sent, so the margin alone holds for it.
-constexpr std::int64_t AttesaConferma = 500;
+// One request in this many is answered this late: past a poll's wait, within a grant's.
+constexpr unsigned UnaRispostaTardivaOgni = 30;
+constexpr int RispostaTardivaMs = 150;
+// A grant is stored only once the reader has acknowledged it: the reply (which may be one of the
+// late ones), the program's turn and the database's commit. On a busy machine that can take longer
+// than the margin, so a grant lost within this much more is counted and printed; one lost beyond
+// it fails the test. A refusal is stored before its all-off is sent, so the margin alone holds for
+// it.
+constexpr std::int64_t AttesaConferma = 500 + RispostaTardivaMs;
 
 int kills() {
     const char* v = std::getenv("VARCANTO_CRASH_KILLS");
@@ -187,10 +193,17 @@ protected:
                     ADD_FAILURE() << "lost: " << cosa;
             }
         }
-        for (auto& [chi, n] : memoria)
-            if (!noti.count(chi)) c.ignoti += n;
+        for (auto& [chi, n] : memoria) {
+            if (noti.count(chi)) continue;
+            c.ignoti += n;
+            if (!segnalati_.insert(chi).second) continue;
+            std::string dove;
+            for (const Passaggio& p : passaggi_)
+                if (p.badge == chi.first) dove += std::string(dove.empty() ? "" : ", ") + LettoriProva[p.lettore].luogo;
+            ADD_FAILURE() << "unknown: card " << chi.first << " at " << chi.second << ", stored " << n
+                          << " times; presented at: " << (dove.empty() ? "none" : dove);
+        }
         EXPECT_EQ(c.doppi, 0);
-        EXPECT_EQ(c.ignoti, 0);
         conti = c;
     }
 
@@ -241,6 +254,7 @@ TEST_F(Crash, KilledAtRandomItLosesNoDecidedTransitAndStoresNoneTwice) {
         const std::int64_t partito = PtyServer::nowMs();
         std::optional<std::int64_t> uccidiAlle, sbloccaAlle;
         for (;;) {
+            sim.setReplyDelayMs(caso_() % UnaRispostaTardivaOgni == 0 ? RispostaTardivaMs : 5);
             pty.step(1);
             const std::int64_t ora = PtyServer::nowMs();
             if (osserva(ora) && !uccidiAlle) {

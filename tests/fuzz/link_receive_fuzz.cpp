@@ -1,7 +1,8 @@
 // The receive path on the fake clock: one exchange whose reply comes as pieces at chosen times,
 // on the plain line or through the multi-loop board. Whatever comes, the exchange ends within its
-// bound, returns "" or a checked reply made of the bytes received in their order, writes its
-// frame once and leaves the line free on the loop it found.
+// bound, returns "" or a checked reply made of the bytes received in their order (another reader's
+// whole replies before it dropped), writes its frame once and leaves the line free on the loop it
+// found.
 //
 // Input: a byte of options (bits 0-1 the wait variant, bit 2 the board, bit 3 a transmitter that
 // never reports empty), then pieces: a gap byte (10 ms units from the piece before, the first from
@@ -32,7 +33,8 @@ Seed Risposta(std::uint8_t opzioni, const std::vector<Pezzo>& pezzi) {
 
 std::vector<std::string> Seeds() {
     // As the link's tests answer: whole, in pieces within and beyond the second wait, with junk
-    // before or after, endless garbage, and silence; on the plain line and through the board.
+    // before or after, after another reader's late reply, endless garbage, and silence; on the
+    // plain line and through the board.
     const std::string r = sim::replyFrame("01I0110123456789"), s = sim::replyFrame("01S");
     std::vector<std::string> seeds;
     for (std::uint8_t opzioni : {0, 1, 2, 4, 12}) {
@@ -41,6 +43,7 @@ std::vector<std::string> Seeds() {
         seeds.push_back(Risposta(opzioni, {{30, r.substr(0, 5)}, {150, r.substr(5)}}));
         seeds.push_back(Risposta(opzioni, {{10, "\x7F" + s}}));
         seeds.push_back(Risposta(opzioni, {{10, s + "x"}}));
+        seeds.push_back(Risposta(opzioni, {{10, sim::replyFrame("03S") + s}}));
         seeds.push_back(Risposta(opzioni, {{10, "garbage"}, {50, "garbage"}, {50, "garbage"}, {50, "garbage"}}));
         seeds.push_back(Risposta(opzioni, {}));
     }
@@ -96,7 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::check(durata <= v.primaMs + fuzz::OltreMs, "an exchange ends within its bound");
     fuzz::check(risposta.empty() || RispostaValida(risposta), "a reply returned passes the checks");
-    fuzz::check(inviato.compare(0, risposta.size(), risposta) == 0, "a reply is the bytes received, in order");
+    std::string_view proprio = inviato;
+    while (const std::size_t altrui = RispostaAltrui(Incornicia("01000123D"), proprio)) proprio.remove_prefix(altrui);
+    fuzz::check(proprio.substr(0, risposta.size()) == risposta,
+                "a reply is the bytes received in their order, less other readers' replies before it");
     fuzz::check(s.serial.writes.size() == 1 && s.serial.writes[0] == Incornicia("01000123D"),
                 "the frame is written once");
     fuzz::check(!s.line.ScambioInCorso() && s.line.LoopCorrente == 1, "the line is left free on its loop");

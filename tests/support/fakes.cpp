@@ -7,6 +7,7 @@
 
 #include "app/register_forms.h"
 #include "common/site_folder.h"
+#include "core/access/avvio.h"
 #include "core/settings/settings_file.h"
 #include "platform/database.h"
 
@@ -189,6 +190,23 @@ Form& Station::restart() {
     app_.reset();
     app_ = makeApp();
     return start();
+}
+
+void Station::startAlone() {
+    auto status = std::make_unique<FakeStatus>();
+    auto live = std::make_unique<FakeLiveSettings>();
+    status_ = status.get();
+    live_ = live.get();
+    app_->collega(std::move(status), std::move(live));
+    LeggiImpostazioni(site.file("Accessi.ini"), app_->imp, true);
+    serial.open(app_->imp.PortaSeriale);
+    AvviaSulDatabase(*app_);
+}
+
+void Station::restartAlone() {
+    app_.reset();
+    app_ = makeApp();
+    startAlone();
 }
 
 }  // namespace vc::test

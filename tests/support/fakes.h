@@ -177,6 +177,38 @@ public:
     std::vector<ReportData> rendered;
 };
 
+// What the station shows, the last of each, for a test of the station without its windows.
+class FakeStatus final : public StatoStazione {
+public:
+    void RigaDiStato(const std::string& testo) override { statusLine = testo; }
+    void StringaRicevuta(const std::string& testo) override { cardString = testo; }
+    void ContaPresenti(std::int32_t quanti) override { inside = quanti; }
+    void AvvisoSospesi(const std::string& testo) override { pendingNotice = testo; }
+    void AvvisoUtenti(const std::string& testo) override { countNotice = testo; }
+    void ColoraLampade(std::int32_t colore) override { lamps = colore; }
+    void IntervalloTimerPolling(int ms) override { pollInterval = ms; }
+    void PremiPolling() override { ++pollingPressed; }
+
+    std::string statusLine, cardString, pendingNotice, countNotice;
+    std::optional<std::int32_t> inside, lamps;
+    std::optional<int> pollInterval;
+    int pollingPressed = 0;
+};
+
+// The settings window's boxes and data controls as a test sets them: no board, no maximum inside.
+class FakeLiveSettings final : public ImpostazioniVive {
+public:
+    bool ModoScheda() override { return board; }
+    bool MassimoIngressiAttivo() override { return maximumOn; }
+    std::string MassimoIngressiScritto() override { return maximum; }
+    DataControl& DatiCarteImparziale() override { return cards; }
+    DataControl& DatiFasceImparziale() override { return schedules; }
+
+    bool board = false, maximumOn = false;
+    std::string maximum;
+    DataControl cards, schedules;
+};
+
 // A temporary folder removed at the end of the test.
 class TempDir {
 public:
@@ -218,6 +250,15 @@ public:
     // The program ended (as by a kill: nothing is saved on the way out) and started again on the
     // same site and the same fakes.
     Form& restart();
+    // Starts the station with no window: fakes show its status and stand in for the settings
+    // window's boxes; the settings are read, the port is opened and the station comes up on its
+    // database as the main window's start-up brings it up.
+    void startAlone();
+    // The same after a kill, with fresh fakes.
+    void restartAlone();
+    // The fakes of the station started alone.
+    FakeStatus& status() { return *status_; }
+    FakeLiveSettings& live() { return *live_; }
 
     TempDir site;
     FakeClock clock;
@@ -232,6 +273,8 @@ private:
 
     Screen screen_;
     std::unique_ptr<App> app_;
+    FakeStatus* status_ = nullptr;
+    FakeLiveSettings* live_ = nullptr;
 };
 
 // A control of a window found by their names, as the front end finds it; the first touch loads

@@ -10,8 +10,6 @@
 #include "core/app.h"
 #include "core/link/reader_link.h"
 #include "core/log/transit_log.h"
-#include "core/main/main_status.h"
-#include "core/settings/frm_prog_setup.h"
 #include "platform/cp1252.h"
 #include "platform/safe_file.h"
 
@@ -40,13 +38,12 @@ public:
     void Esegui();
 
 private:
-    void Mostra(const std::string& testo) { RigaDiStato(app_).setCaption(testo); }
+    void Mostra(const std::string& testo) { app_.stato().RigaDiStato(testo); }
     std::string ConData(const std::string& testo) { return testo + app_.CrLf + Adesso(app_); }
     void Rifiuta(std::int16_t codice) {
         ScriviTransitoNegato(app_, l_.prefisso, codice, l_.lettore.SituatoPresso, l_.lettore.Stato, l_.badge,
                              l_.cognome, l_.nome);
     }
-    HeldRecordset Carte();
     std::string NumeroDallaLettura() const;
     // The first check that refuses the card, with its status text; -1 when all pass.
     std::int16_t Controlli(const Recordset& carta, std::string& testo);
@@ -57,14 +54,6 @@ private:
     App& app_;
     Lettura& l_;
 };
-
-// The recordset over "Carte" is live: each find reads the table as it is at that moment, so the
-// look-ups see every change without the recordset being opened again at each card read.
-HeldRecordset Decisione::Carte() {
-    Data& carte = DatiCarte(app_);
-    if (!carte.bound()) carte.Refresh();
-    return HeldRecordset(carte);
-}
 
 std::string Decisione::NumeroDallaLettura() const {
     const DatiLettore& d = l_.lettore;
@@ -123,7 +112,8 @@ std::int16_t Decisione::Controlli(const Recordset& carta, std::string& testo) {
         }
     }
     // The maximum inside is read live from the settings window, at "In" readers only.
-    if (MassimoIngressiAttivo(app_) && verso == 1 && app_.imp.UtentiPresenti >= Val(MassimoIngressiScritto(app_))) {
+    ImpostazioniVive& vive = app_.vive();
+    if (vive.MassimoIngressiAttivo() && verso == 1 && app_.imp.UtentiPresenti >= Val(vive.MassimoIngressiScritto())) {
         testo = "Carta " + b + " - Accesso negato - Limite ingressi raggiunto";
         return BloccoNumeroMassimo;
     }
@@ -141,10 +131,10 @@ void Decisione::Consenti(const Recordset& carta) {
         return;
     }
     Mostra(ConData("Carta " + l_.badge + " - Accesso consentito - " + l_.cognome + " " + l_.nome));
-    ColoraLampade(app_, colour::Green);
+    app_.stato().ColoraLampade(colour::Green);
     ScriviTransito(app_, l_.badge, l_.cognome, l_.nome, l_.numero, l_.lettore.SituatoPresso, l_.lettore.Stato,
                    l_.lettore.CodiceVerso);
-    ContaPresenti(app_).setCaption(Num(app_.imp.UtentiPresenti));
+    app_.stato().ContaPresenti(app_.imp.UtentiPresenti);
 }
 
 // The card archive is missing: polling stops exactly as when the operator switches it off.
@@ -155,15 +145,16 @@ void Decisione::FermaPolling() {
     app_.MsgBox(motivo ? safe_file::unreadable(file, *motivo) + " Il polling sarà bloccato."
                        : "Il file dove ricercare le carte per i lettori Tessaro non esiste. Il polling sarà bloccato.",
                 mb::Critical, "Errore");
-    if (app_.PollingAttivo) PremiPolling(app_);
+    if (app_.PollingAttivo) app_.stato().PremiPolling();
 }
 
 void Decisione::Esegui() {
     const std::string& r = l_.risposta;
     const std::string datiCarta = Mid(r, 9, r.size() - 10);
-    StringaRicevuta(app_).setCaption("Stringa ricevuta : " + cp1252::toUtf8(datiCarta) + "  " + Adesso(app_));
-    // Held for the whole decision: the grant and the log yield while the line waits.
-    const HeldRecordset carta = Carte();
+    app_.stato().StringaRicevuta("Stringa ricevuta : " + cp1252::toUtf8(datiCarta) + "  " + Adesso(app_));
+    // The decision's own recordset, held whole while the grant and the log yield. It is live: each
+    // find reads "Carte" as it is at that moment.
+    const std::unique_ptr<Recordset> carta = openRecordset(app_.DatabaseDelSito(), "Carte");
     Recordset& rs = *carta;
 
     const bool archivio = l_.lettore.TipoLettore == TipoArchivio;
@@ -255,8 +246,8 @@ void polling_lettore(App& app, std::int16_t& numero) {
         Decisione(app, l).Esegui();
     } catch (const DbError& e) {
         // The database failed mid-decision: say so, end this tick, keep polling.
-        RigaDiStato(app).setCaption("Errore del database " + app.file("Varcanto.mdb") + ": " + e.causa() + app.CrLf +
-                                    Adesso(app));
+        app.stato().RigaDiStato("Errore del database " + app.file("Varcanto.mdb") + ": " + e.causa() + app.CrLf +
+                                Adesso(app));
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The poll engine and the access decision: one reader per polling tick. A card read is
 // identified in "Carte", checked in a fixed order, and granted (outputs, log, presence) or
-// refused through the refusal logger. Every outcome is shown on the main window.
+// refused through the refusal logger. Every outcome is shown in the station's status.
 
 #include <cstdint>
 #include <string>

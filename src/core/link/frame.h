@@ -23,6 +23,13 @@ bool RispostaValida(std::string_view risposta);
 // The reply status: character 4 of a reply, or 0 for a reply shorter than that.
 char StatoRisposta(std::string_view risposta);
 
+// The length of the whole, checked reply of another reader at the head of what was received for
+// 'frame', or 0 when none heads it. A reply to a command text that begins with a reader's 2-digit
+// address echoes that address at characters 2-3, after its SOH; a reply that echoes other digits
+// there answers an exchange that gave up on it. The reset "W" carries its letter where the address
+// stands, and its reply puts its status there: neither is judged.
+std::size_t RispostaAltrui(std::string_view frame, std::string_view ricevuto);
+
 // What the bytes received so far of a reply tell the receiver to do next.
 enum class FineRisposta {
     Attendi,      // no end yet: wait for more, or for the time-out

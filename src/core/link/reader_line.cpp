@@ -51,9 +51,10 @@ void ReaderLine::InviaConScheda(const std::string& frame, int loop) {
     ports_.out(scheda, b);
 }
 
-std::string ReaderLine::Ricevi(Attese attese) {
+std::string ReaderLine::Ricevi(const std::string& frame, Attese attese) {
     const std::int64_t limite = clock_.monotonicMs() + attese.primaMs + OltreLaPrimaAttesaMs;
-    std::int64_t scadenza = clock_.monotonicMs() + attese.primaMs;
+    const std::int64_t primaScadenza = clock_.monotonicMs() + attese.primaMs;
+    std::int64_t scadenza = primaScadenza;
     std::string risposta;
     for (;;) {
         loop_.doEvents();
@@ -61,6 +62,12 @@ std::string ReaderLine::Ricevi(Attese attese) {
         if (!pezzo.empty()) {
             risposta += pezzo;
             scadenza = clock_.monotonicMs() + attese.seguitoMs;
+        }
+        // A reader that answered after its exchange gave up answers into this one: its card is not
+        // this reader's, and this reader's own reply may still come.
+        while (const std::size_t altrui = RispostaAltrui(frame, risposta)) {
+            risposta.erase(0, altrui);
+            scadenza = std::max(scadenza, primaScadenza);
         }
         switch (ControllaFine(risposta)) {
             case FineRisposta::Completa: return risposta;
@@ -88,7 +95,7 @@ std::string ReaderLine::SullaLinea(const std::string& frame, int loop, Attese at
     } catch (const std::runtime_error&) {
         return "";  // the line refused the frame: no reply can come
     }
-    return Ricevi(attese);
+    return Ricevi(frame, attese);
 }
 
 void ReaderLine::InviaInAttesa() {

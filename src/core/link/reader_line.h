@@ -1,7 +1,9 @@
 #pragma once
 // The reader line: a command text becomes a frame (frame.h), goes out on the serial line
 // (through the multi-loop board when it is fitted) and the reply comes back whole, framing
-// included, or "" when there is no valid reply. One command, at most one reply, no retries.
+// included, or "" when there is no valid reply. One command, at most one reply, no retries. A
+// whole reply that echoes another reader's address (frame.h, RispostaAltrui) answered an earlier
+// exchange too late: it is dropped and the wait goes on for this reader's own.
 //
 // The line is built from what it drives and nothing else: the serial line, the I/O ports of the
 // board, the clock, the event loop and the few settings it reads (LineSettings). It holds the
@@ -82,7 +84,7 @@ private:
     std::string Scambio(std::string& testo, int loop, Attese attese);
     std::string SullaLinea(const std::string& frame, int loop, Attese attese);
     void InviaConScheda(const std::string& frame, int loop);
-    std::string Ricevi(Attese attese);
+    std::string Ricevi(const std::string& frame, Attese attese);
     void InviaInAttesa();
 
     SerialLine& serial_;

@@ -1,11 +1,11 @@
 #include "core/log/transit_log.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "common/text.h"
 #include "core/app.h"
 #include "core/link/reader_link.h"
-#include "core/main/main_status.h"
 #include "core/log/transiti_sospesi.h"
 #include "core/settings/utenti_presenti.h"
 #include "platform/cp1252.h"
@@ -31,23 +31,10 @@ const char* const Cause[] = {
 // How long a decision's write waits for another connection's lock: the line must not stop for it.
 constexpr int AttesaDellaLinea = 100;
 
-// One of the main window's data controls, bound to its table of the site database.
-Recordset& Tabella(App& app, Data& d, const char* tabella) {
-    const std::string db = app.file("Varcanto.mdb");
-    if (!d.bound() || d.DatabaseName != db || d.RecordSource != tabella) {
-        d.DatabaseName = db;
-        d.RecordSource = tabella;
-        d.Refresh();
-    }
-    return *d.recordset();
-}
-
-// The site database through the main window's "transiti" control; null when it cannot be opened.
-Database* DatabaseDelSito(App& app) {
+// The station's site database; null when it cannot be opened.
+std::shared_ptr<Database> DatabaseDelSito(App& app) {
     try {
-        Data& transiti = DatiTransiti(app);
-        Tabella(app, transiti, "transiti");
-        return &transiti.database();
+        return app.DatabaseDelSito();
     } catch (const DbError&) {
         return nullptr;
     }
@@ -57,15 +44,11 @@ Database* DatabaseDelSito(App& app) {
 // in the journal or, the disk refusing that too, in memory only.
 void TransitoNonRegistrato(App& app, const std::string& badge, const std::string& nota, const std::string& errore,
                            bool suDisco) {
-    RigaDiStato(app).setCaption(std::string(suDisco ? "TRANSITO IN ATTESA" : "TRANSITO NON REGISTRATO") + ": carta " +
+    app.stato().RigaDiStato(std::string(suDisco ? "TRANSITO IN ATTESA" : "TRANSITO NON REGISTRATO") + ": carta " +
                                 badge + " (" + nota + ") - " + errore + app.CrLf + app.sys.clock.now().generalText());
 }
 
-void MostraSospesi(App& app) {
-    Label& avviso = AvvisoSospesi(app);
-    avviso.setCaption(sospesi::Avviso(app.Sospesi));
-    avviso.setVisible(!avviso.Caption().empty());
-}
+void MostraSospesi(App& app) { app.stato().AvvisoSospesi(sospesi::Avviso(app.Sospesi)); }
 
 // Writes one decision at once when nothing waits before it for the same destination and the
 // database takes it within 'attesaMs'; otherwise it joins what waits. Returns the fault that kept
@@ -77,10 +60,10 @@ std::optional<std::string> Registra(App& app, TransitoSospeso voce, int attesaMs
     voce.quando = app.sys.clock.now().generalText();
     std::optional<std::string> errore;
     if (!sospesi::InAttesa(attesa, voce)) {
-        Database* db = DatabaseDelSito(app);
+        const std::shared_ptr<Database> db = DatabaseDelSito(app);
         try {
             if (db) db->setBusyTimeout(attesaMs);
-            if (!sospesi::Scrivi(cartella, voce, db, false))
+            if (!sospesi::Scrivi(cartella, voce, db.get(), false))
                 errore = "impossibile scrivere " + app.file(voce.tipo == 'S' ? "Storico.txt" : "Varcanto.mdb");
         } catch (const DbError& e) {
             errore = "database " + app.file("Varcanto.mdb") + ": " + e.causa();
@@ -91,7 +74,7 @@ std::optional<std::string> Registra(App& app, TransitoSospeso voce, int attesaMs
     } else {
         // What was decided before goes first: this one waits behind it, and all may go now.
         sospesi::Accoda(cartella, attesa, std::move(voce));
-        sospesi::Registra(cartella, attesa, DatabaseDelSito(app), 0);
+        sospesi::Registra(cartella, attesa, DatabaseDelSito(app).get(), 0);
     }
     MostraSospesi(app);
     return errore;
@@ -138,9 +121,12 @@ const char* CausaRifiuto(std::int16_t codice) {
 std::string RigaStorico(const std::string& badge, const std::string& cognome, const std::string& nome,
                         std::int16_t lettore, const std::string& situatoPresso, const std::string& data,
                         const std::string& ora, const std::string& stato) {
-    // Columns count characters: align in the file's code page, one byte each.
+    // Columns count characters: align in the file's code page, one byte each. A line break typed
+    // into a name would split the passage over two lines of the file.
     auto colonna = [](const std::string& t, std::size_t n) {
-        return cp1252::toUtf8(Right(std::string(n, ' ') + cp1252::fromUtf8(t), n));
+        std::string testo = cp1252::fromUtf8(t);
+        std::replace_if(testo.begin(), testo.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        return cp1252::toUtf8(Right(std::string(n, ' ') + testo, n));
     };
     return badge + " " + colonna(nome, 14) + " " + colonna(cognome, 14) + "   " + Pad(lettore, 2) + " " +
            colonna(situatoPresso, 8) + " " + data + " " + ora + " Passaggio " + stato;
@@ -171,7 +157,7 @@ void ScriviTransito(App& app, const std::string& badge, const std::string& cogno
 void ScriviTransitoNegato(App& app, const std::string& prefisso, std::int16_t codice,
                           const std::string& situatoPresso, const std::string& stato, const std::string& badge,
                           const std::string& cognome, const std::string& nome) {
-    ColoraLampade(app, colour::Red);
+    app.stato().ColoraLampade(colour::Red);
     // The record comes first: the all-off exchange and the beep take up to three seconds, and a
     // refusal the reader has carried out must not be lost to a crash in them.
     const std::string nota = CausaRifiuto(codice);
@@ -188,15 +174,25 @@ void ScriviTransitoNegato(App& app, const std::string& prefisso, std::int16_t co
 }
 
 bool controllo_antipassback(App& app, const std::string& badge, std::int16_t verso) {
-    Recordset& rs = Tabella(app, DatiPresenti(app), "presenti");
+    const std::unique_ptr<Recordset> rs = openRecordset(app.DatabaseDelSito(), "presenti");
     if (verso == 2) return false;
     std::optional<bool> dentro = sospesi::Dentro(app.Sospesi, badge);
     if (!dentro) {
         // The first row in table order with this trimmed number, found through its index.
-        rs.FindFirst("trim(NumeroBadge) = ?1", {Value(Trim(badge))});
-        dentro = !rs.NoMatch();
+        rs->FindFirst("trim(NumeroBadge) = ?1", {Value(Trim(badge))});
+        dentro = !rs->NoMatch();
     }
     return verso == 1 ? *dentro : !*dentro;
+}
+
+void AggiungiPresente(Database& db, const std::string& badge, char presenza) {
+    const Value chi(Trim(badge));
+    if (presenza == '+') db.executeWith("INSERT INTO presenti (NumeroBadge) VALUES (?1)", {chi});
+    // The first row in table order with this trimmed number, as the anti-pass-back check finds it.
+    if (presenza == '-')
+        db.executeWith("DELETE FROM presenti WHERE rowid = (SELECT rowid FROM presenti WHERE trim(NumeroBadge) = ?1 "
+                       "ORDER BY rowid LIMIT 1)",
+                       {chi});
 }
 
 void AzzeraPresenti(App& app) {
@@ -211,12 +207,13 @@ void RiprovaSospesi(App& app, int attesaMs) {
     if (!attesa.letti) sospesi::Leggi(app.sys.appPath, attesa);
     // With nothing to write the site database is not opened: it may be one start-up refused, which
     // an opening would change.
-    sospesi::Registra(app.sys.appPath, attesa, attesa.voci.empty() ? nullptr : DatabaseDelSito(app), attesaMs);
+    sospesi::Registra(app.sys.appPath, attesa, attesa.voci.empty() ? nullptr : DatabaseDelSito(app).get(), attesaMs);
     MostraSospesi(app);
 }
 
 void RiallineaPresenti(App& app) {
-    const long nellaTabella = sospesi::Presenti(app.Sospesi, Tabella(app, DatiPresenti(app), "presenti").RecordCount());
+    const auto righe = app.DatabaseDelSito()->query("SELECT count(*) FROM presenti");
+    const long nellaTabella = sospesi::Presenti(app.Sospesi, static_cast<long>(righe.at(0).at(0).second.toInt()));
     if (nellaTabella == app.imp.UtentiPresenti) return;
     app.imp.UtentiPresenti = static_cast<std::int32_t>(nellaTabella);
     ScriviUtenti(app);

@@ -4,7 +4,7 @@
 // table. A passage and the change of "presenti" decided with it are written together, in one
 // transaction, once the reader has carried the decision out. What the database or the history
 // file cannot take at once waits in the pending journal (core/log/transiti_sospesi.h) and is
-// written later; the main window says so until nothing waits.
+// written later; the station's status says so until nothing waits.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +12,7 @@
 namespace vc {
 
 class App;
+class Database;
 
 // The refusal codes of the access decision and the cause each logs in "nota".
 enum CodiceRifiuto : std::int16_t {
@@ -30,7 +31,8 @@ enum CodiceRifiuto : std::int16_t {
 const char* CausaRifiuto(std::int16_t codice);
 
 // A granted passage at reader 'lettore' (1-based), acknowledged by the reader whose direction is
-// 'verso': at "In" (1) the person enters "presenti", at "Out" (0) leaves it, with the record.
+// 'verso': at "In" (1) the person enters "presenti", at "Out" (0) leaves it (AggiungiPresente, in
+// the transaction of the record), and the count follows at once.
 void ScriviTransito(App& app, const std::string& badge, const std::string& cognome, const std::string& nome,
                     std::int16_t lettore, const std::string& situatoPresso, const std::string& stato,
                     std::int16_t verso);
@@ -39,6 +41,10 @@ void ScriviTransito(App& app, const std::string& badge, const std::string& cogno
 void ScriviTransitoNegato(App& app, const std::string& prefisso, std::int16_t codice,
                           const std::string& situatoPresso, const std::string& stato, const std::string& badge,
                           const std::string& cognome, const std::string& nome);
+// The presence step of an acknowledged grant, inside the transaction that writes its passage:
+// 'presenza' '+' (an "In" reader) adds the trimmed badge to "presenti", '-' (an "Out" reader)
+// removes its first row in table order, ' ' changes nothing.
+void AggiungiPresente(Database& db, const std::string& badge, char presenza);
 // Anti-pass-back: true refuses: at an "In" reader (1) a person inside, at an "Out" reader (0) one
 // who is not; an "InOut" reader (2) is not checked. Nothing changes here: the grant moves the person.
 bool controllo_antipassback(App& app, const std::string& badge, std::int16_t verso);

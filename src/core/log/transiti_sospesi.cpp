@@ -11,6 +11,7 @@
 
 #include "common/text.h"
 #include "core/app.h"
+#include "core/log/transit_log.h"
 #include "platform/cp1252.h"
 #include "platform/database.h"
 #include "platform/safe_file.h"
@@ -281,13 +282,7 @@ void ScriviRighe(Database& db, const TransitoSospeso& v, bool conId) {
                         Value(r[6] == "1"), Value(r[7]), Value(r[8])});
     }
     if (v.tipo == 'Z') db.execute("DELETE FROM presenti");
-    const Value chi(Trim(v.badge));
-    if (v.presenza == '+') db.executeWith("INSERT INTO presenti (NumeroBadge) VALUES (?1)", {chi});
-    // The first row in table order with this trimmed number, as the anti-pass-back check finds it.
-    if (v.presenza == '-')
-        db.executeWith("DELETE FROM presenti WHERE rowid = (SELECT rowid FROM presenti WHERE trim(NumeroBadge) = ?1 "
-                       "ORDER BY rowid LIMIT 1)",
-                       {chi});
+    AggiungiPresente(db, v.badge, v.presenza);
 }
 
 // Database passages that wait, in order, in one transaction: one write to the disk for all of

@@ -4,13 +4,13 @@
 
 #include "common/site_schema.h"
 #include "common/text.h"
+#include "core/access/avvio.h"
 #include "core/access/polling.h"
 #include "core/link/reader_link.h"
 #include "core/log/transit_log.h"
-#include "core/main/frm_wait.h"
+#include "core/main/corsa_imparziale.h"
 #include "core/main/sblocco_tastiera.h"
 #include "core/readers/carica_lettori.h"
-#include "core/schedule/imparziale.h"
 #include "core/schedule/uscite_temporizzate.h"
 #include "core/settings/settings_file.h"
 #include "platform/layout.h"
@@ -20,15 +20,6 @@ namespace vc {
 
 namespace {
 constexpr int VersioneMaggiore = 1, VersioneMinore = 0;
-
-// A step of start-up that fails is skipped.
-template <class F>
-void passo(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
 
 std::string fotogramma(int i) { return "polling/" + std::to_string(i); }
 std::string uscita(int i) { return "output/" + std::to_string(i); }
@@ -82,7 +73,6 @@ FrmMain::FrmMain(App& app) : Form(app, kName), app_(app) {
         Image2[i].Picture = uscita(i);
         Image2[i].setVisible(false);
     }
-    for (Data* d : {&Data1, &Data2, &Data3}) d->setVisible(false);
     Report1.setVisible(false);
     for (Timer* t : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5}) t->setEnabled(false);
 
@@ -159,20 +149,21 @@ std::optional<std::string> FrmMain::DatabaseApribile(int attesaMs) {
     }
 }
 
-// Binds the data controls to their tables; returns why one could not be bound. The station runs
-// without it, as it can.
+// Opens the station's connection and reads its tables; returns why one could not be read. The
+// station runs without it, as it can.
 std::optional<std::string> FrmMain::LegaDatabase() {
-    const std::string db = app_.file("Varcanto.mdb");
-    const std::pair<Data*, const char*> tabelle[] = {{&Data1, "presenti"}, {&Data2, "transiti"}, {&Data3, "Carte"}};
     std::optional<std::string> errore;
-    for (auto [data, tabella] : tabelle) {
-        data->DatabaseName = db;
-        data->RecordSource = tabella;
-        try {
-            data->Refresh();
-        } catch (const DbError& e) {
-            if (!errore) errore = e.causa();
+    try {
+        const std::shared_ptr<Database> db = app_.DatabaseDelSito();
+        for (const char* tabella : {"presenti", "transiti", "Carte"}) {
+            try {
+                openRecordset(db, tabella);
+            } catch (const DbError& e) {
+                if (!errore) errore = e.causa();
+            }
         }
+    } catch (const DbError& e) {
+        errore = e.causa();
     }
     return errore;
 }
@@ -187,13 +178,7 @@ void FrmMain::TabelleNonLegate(const std::optional<std::string>& errore) {
 // and could not write goes first, and counts among those inside; then the reader table and the
 // random check. Returns why the reader table could not be read, if it could not.
 std::optional<std::string> FrmMain::PassiSulDatabase() {
-    passo([this] { RiprovaSospesi(app_, Database::DefaultBusyMs); });
-    passo([this] { RiallineaPresenti(app_); });
-    try {
-        CaricaLettori(app_);
-    } catch (const DbError& e) {
-        return e.causa();
-    }
+    if (std::optional<std::string> guasto = AvviaSulDatabase(app_)) return guasto;
     if (app_.imp.FlagImparziale) passo([this] { EseguiImparziale(app_); });
     return std::nullopt;
 }
@@ -343,5 +328,36 @@ void FrmMain::Form_KeyPress(int& keyAscii) {
 }
 
 void FrmMain::Form_QueryClose() { app_.End(); }
+
+namespace {
+
+class StatoSulPrincipale final : public StatoStazione {
+public:
+    explicit StatoSulPrincipale(App& app) : app_(app) {}
+    void RigaDiStato(const std::string& testo) override { f().Label3.setCaption(testo); }
+    void StringaRicevuta(const std::string& testo) override { f().Label8.setCaption(testo); }
+    void ContaPresenti(std::int32_t quanti) override { f().Label4.setCaption(Num(quanti)); }
+    void AvvisoSospesi(const std::string& testo) override { Avviso(f().Label9, testo); }
+    void AvvisoUtenti(const std::string& testo) override { Avviso(f().Label10, testo); }
+    void ColoraLampade(std::int32_t colore) override {
+        FrmMain& m = f();
+        m.Shape1.setFillColor(colore);
+        m.Shape2.setFillColor(colore);
+    }
+    void IntervalloTimerPolling(int ms) override { f().Timer1.setInterval(ms); }
+    void PremiPolling() override { f().Command4.Click(); }
+
+private:
+    FrmMain& f() { return app_.form<FrmMain>(); }
+    static void Avviso(Label& avviso, const std::string& testo) {
+        avviso.setCaption(testo);
+        avviso.setVisible(!testo.empty());
+    }
+    App& app_;
+};
+
+}  // namespace
+
+std::unique_ptr<StatoStazione> StatoSullaFinestra(App& app) { return std::make_unique<StatoSulPrincipale>(app); }
 
 }  // namespace vc

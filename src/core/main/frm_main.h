@@ -1,8 +1,10 @@
 #pragma once
 // The main window: the program starts in its load handler and it stays while the program runs.
-// It carries the reader line, the polling and automatic-output switches, the status of the last
-// decision and the three timers (polling, timed outputs, daily random check).
+// It carries the reader line, the polling and automatic-output switches, the station's status
+// (the last decision, the lamps, the count inside, the lasting notices) and the timers (polling,
+// timed outputs, daily random check, the pending journal, the database start-up could not open).
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,9 +39,6 @@ public:
     Label Label10{*this, "Label10"};  // lasting: the count of people inside not yet written
     ControlArray<Image, 13> Image1{*this, "Image1"};
     ControlArray<Image, 2> Image2{*this, "Image2"};
-    Data Data1{*this, "Data1"};
-    Data Data2{*this, "Data2"};
-    Data Data3{*this, "Data3"};
     Report Report1{*this, "Report1"};  // the users report of the other-options window
     Timer Timer1{*this, "Timer1"};
     Timer Timer2{*this, "Timer2", 10000};
@@ -83,5 +82,12 @@ private:
     bool databasePiuRecente_ = false;  // the last try found a site database of a newer program
     std::string avvisoDatabase_;  // the database box start-up shows once it is over
 };
+
+// The station's status shown on the main window (core/stazione.h). Each touch loads the window
+// (hidden) when it is not loaded yet, as every first touch of a window does.
+std::unique_ptr<StatoStazione> StatoSullaFinestra(App& app);
+
+// The users report, printed from the other-options window.
+inline Report& ReportUtenti(App& app) { return app.form<FrmMain>().Report1; }
 
 }  // namespace vc

@@ -5,8 +5,6 @@
 
 #include "common/val.h"
 #include "core/app.h"
-#include "core/main/main_status.h"
-#include "readers_admin/frm_conf_lettori.h"
 
 namespace vc {
 
@@ -46,9 +44,8 @@ int IntervalloPolling(std::int32_t tempoPolling, int numeroLettori) {
 }
 
 void CaricaLettori(App& app) {
-    Data& data = DatiLettori(app);
-    data.Refresh();
-    Recordset& rs = *data.recordset();
+    const std::unique_ptr<Recordset> lettori = openRecordset(app.DatabaseDelSito(), "Lettori");
+    Recordset& rs = *lettori;
     int i = 0;
     {
         // Until the walk ends the table is part old, part new: nothing may poll it meanwhile.
@@ -60,9 +57,8 @@ void CaricaLettori(App& app) {
             rs.MoveNext();
         }
     }
-    data.Refresh();
     app.NumeroLettori = static_cast<std::int16_t>(i);
-    TimerPolling(app).setInterval(IntervalloPolling(app.imp.TempoPolling, i));
+    app.stato().IntervalloTimerPolling(IntervalloPolling(app.imp.TempoPolling, i));
 }
 
 }  // namespace vc

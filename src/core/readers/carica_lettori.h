@@ -1,6 +1,6 @@
 #pragma once
-// The in-memory reader table, loaded from table "Lettori" through the readers window's data
-// control; reader k is the k-th row in the table's own order.
+// The in-memory reader table, loaded from table "Lettori" of the station's site database; reader
+// k is the k-th row in the table's own order.
 
 #include <cstdint>
 

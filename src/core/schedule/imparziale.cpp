@@ -5,15 +5,13 @@
 #include "common/text.h"
 #include "common/val.h"
 #include "core/app.h"
-#include "core/main/frm_wait.h"
-#include "core/settings/frm_prog_setup.h"
 
 namespace vc {
 
 namespace {
 
 // One of the settings window's data controls, bound afresh to a table of the site database.
-Data& Tabella(App& app, Data& d, const char* tabella) {
+DataControl& Tabella(App& app, DataControl& d, const char* tabella) {
     d.DatabaseName = app.file("Varcanto.mdb");
     d.RecordSource = tabella;
     d.Refresh();
@@ -59,13 +57,13 @@ void Randomize(App& app) {
 // One statement for the whole table: the same end state as clearing card by card, without a
 // durable write per card while polling waits.
 void AzzeraImparziale(App& app) {
-    Tabella(app, DatiCarteImparziale(app), "Carte").database().execute("UPDATE Carte SET Imparziale = 0");
+    Tabella(app, app.vive().DatiCarteImparziale(), "Carte").database().execute("UPDATE Carte SET Imparziale = 0");
 }
 
 bool ContaQuanti(App& app) {
-    Data& carte = Tabella(app, DatiCarteImparziale(app), "Carte");
+    DataControl& carte = Tabella(app, app.vive().DatiCarteImparziale(), "Carte");
     if (carte.recordset()->EOF_()) return false;
-    Data& fasce = Tabella(app, DatiFasceImparziale(app), "Fasce");
+    DataControl& fasce = Tabella(app, app.vive().DatiFasceImparziale(), "Fasce");
     Recordset& rs = *fasce.recordset();
     if (rs.EOF_()) return false;
     const NoYield conteggio("the schedules are walked and edited in place");
@@ -79,11 +77,11 @@ bool ContaQuanti(App& app) {
 }
 
 void SceltaImparziale(App& app) {
-    Data& carte = Tabella(app, DatiCarteImparziale(app), "Carte");
+    DataControl& carte = Tabella(app, app.vive().DatiCarteImparziale(), "Carte");
     if (carte.recordset()->EOF_()) return;
     carte.recordset()->MoveLast();
     const long totale = CInt(static_cast<double>(carte.recordset()->RecordCount()));
-    Data& fasce = Tabella(app, DatiFasceImparziale(app), "Fasce");
+    DataControl& fasce = Tabella(app, app.vive().DatiFasceImparziale(), "Fasce");
     // Held across the draws, which yield.
     const HeldRecordset turni(fasce);
     Recordset& rs = *turni;
@@ -97,43 +95,6 @@ void SceltaImparziale(App& app) {
         else
             Estrai(app, carte.database(), idonee, totale, persone);
     }
-}
-
-bool EseguiImparziale(App& app, bool etichetta) {
-    // The draws yield: a run begun meanwhile (the daily one coming due during the one asked for)
-    // would clear and draw again under the first, which then marks its share on top.
-    if (app.ImparzialeInCorso) return false;
-    app.ImparzialeInCorso = true;
-    struct Fine {
-        bool& inCorso;
-        ~Fine() { inCorso = false; }
-    } fine{app.ImparzialeInCorso};
-    Randomize(app);
-    if (etichetta) MessaggioAttesa(app).setCaption("IMPARZIALE IN AZIONE");
-    app.form("FrmWait").Show();
-    // Whatever fails (a missing or unreadable database), the wait window must not stay on screen.
-    auto chiudiAttesa = [&] {
-        if (app.isLoaded("FrmWait")) app.form("FrmWait").Unload();
-        if (etichetta) MessaggioAttesa(app).setCaption("ATTENDERE PREGO");
-    };
-    bool estratti = false;
-    try {
-        AzzeraImparziale(app);
-        estratti = ContaQuanti(app);
-        if (estratti) SceltaImparziale(app);
-    } catch (...) {
-        chiudiAttesa();
-        throw;
-    }
-    chiudiAttesa();
-    if (!estratti) app.MsgBox(ImparzialeImpossibile, mb::Critical, "Errore");
-    return estratti;
-}
-
-void ImparzialeAdOrario(App& app) {
-    if (!app.imp.FlagScattareAdOrario || !app.imp.FlagImparziale) return;
-    if (Trim(app.imp.OrarioImparziale) != app.sys.clock.now().timeText()) return;
-    EseguiImparziale(app, true);
 }
 
 }  // namespace vc

@@ -5,7 +5,6 @@
 #include "common/text.h"
 #include "core/app.h"
 #include "core/link/reader_link.h"
-#include "core/main/main_status.h"
 #include "platform/safe_file.h"
 
 namespace vc {
@@ -66,7 +65,7 @@ void ApplicaRegole(App& app) {
     const std::string file = app.file("Date.txt");
     const safe_file::ReadResult date = safe_file::read(file);
     if (date.status == safe_file::ReadResult::Status::Unusable)
-        RigaDiStato(app).setCaption(safe_file::unreadable(file, date.why));
+        app.stato().RigaDiStato(safe_file::unreadable(file, date.why));
     if (date.status != safe_file::ReadResult::Status::Read) return;
     std::istringstream f(date.content);
     const DateTime oggi = app.sys.clock.now();

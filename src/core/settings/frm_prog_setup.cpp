@@ -9,7 +9,6 @@
 
 #include "common/text.h"
 #include "common/val.h"
-#include "core/main/main_status.h"
 #include "core/readers/carica_lettori.h"
 #include "core/settings/chiavi_impostazioni.h"
 #include "core/settings/controlli_orario.h"
@@ -305,7 +304,7 @@ void FrmProgSetup::Salva() {
         if (!scritto) break;
         Assegna(imp, k->campo, valore);
         if (k->campo == Campo(&Impostazioni::TempoPolling))
-            TimerPolling(app_).setInterval(IntervalloPolling(imp.TempoPolling, app_.NumeroLettori));
+            app_.stato().IntervalloTimerPolling(IntervalloPolling(imp.TempoPolling, app_.NumeroLettori));
         else if (k->campo == Campo(&Impostazioni::FlagScattareAdOrario))
             Check8_Click();  // the time's box locks or unlocks as the flag just saved says
     }
@@ -335,6 +334,28 @@ std::pair<std::string, Valore> FrmProgSetup::DallaCasella(const Chiave& k) {
         case Regola::Numero: return {testo, Val(testo)};
         default: return {testo, testo};
     }
+}
+
+namespace {
+
+class ImpostazioniSullaFinestra final : public ImpostazioniVive {
+public:
+    explicit ImpostazioniSullaFinestra(App& app) : app_(app) {}
+    bool ModoScheda() override { return vc::ModoScheda(app_); }
+    bool MassimoIngressiAttivo() override { return f().Check3.Value() == 1; }
+    std::string MassimoIngressiScritto() override { return f().Text3.Text(); }
+    DataControl& DatiCarteImparziale() override { return f().Data1; }
+    DataControl& DatiFasceImparziale() override { return f().Data2; }
+
+private:
+    FrmProgSetup& f() { return app_.form<FrmProgSetup>(); }
+    App& app_;
+};
+
+}  // namespace
+
+std::unique_ptr<ImpostazioniVive> ImpostazioniDellaFinestra(App& app) {
+    return std::make_unique<ImpostazioniSullaFinestra>(app);
 }
 
 }  // namespace vc

@@ -2,9 +2,11 @@
 // The settings window: edits every setting of "Accessi.ini" but the serial port and the count
 // of people inside. Other code reads some of its controls live (the board box, the download's
 // erase box, the maximum-inside box and field, the stand-alone band times, the data controls of
-// the random check): touching them loads the window hidden, which reads the file again. The
-// station's core reads them through the functions at the end of this file.
+// the random check): touching them loads the window hidden, which reads the file again. Windows
+// read them through the functions at the end of this file, the station's core through
+// ImpostazioniVive (core/stazione.h), which ImpostazioniDellaFinestra gives.
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -96,15 +98,13 @@ private:
 inline bool ModoScheda(App& app) { return app.form<FrmProgSetup>().Check1.checked(); }
 // The box that erases the readers' memory after a download.
 inline bool CancellaDopoScarico(App& app) { return app.form<FrmProgSetup>().Check2.checked(); }
-// The maximum-inside box, and its field as typed.
-inline bool MassimoIngressiAttivo(App& app) { return app.form<FrmProgSetup>().Check3.Value() == 1; }
-inline const std::string& MassimoIngressiScritto(App& app) { return app.form<FrmProgSetup>().Text3.Text(); }
 // Band k (0..2) of the stand-alone cards, its start and its end as typed.
 inline const std::string& InizioBanda(App& app, int k) { return app.form<FrmProgSetup>().Text5[k].Text(); }
 inline const std::string& FineBanda(App& app, int k) { return app.form<FrmProgSetup>().Text6[k].Text(); }
-// The data controls the random check binds to "Carte" and "Fasce".
-inline Data& DatiCarteImparziale(App& app) { return app.form<FrmProgSetup>().Data1; }
-inline Data& DatiFasceImparziale(App& app) { return app.form<FrmProgSetup>().Data2; }
+
+// The board box, the maximum-inside box and field, and the data controls of the random check, as
+// the station's core reads them.
+std::unique_ptr<ImpostazioniVive> ImpostazioniDellaFinestra(App& app);
 
 // A file base name: empty, or at most 8 characters without ".". Shows why when it is not.
 bool ControllaNomeFile(App& app, const std::string& nome);

@@ -1,7 +1,7 @@
 #include "core/settings/utenti_presenti.h"
 
 #include "common/text.h"
-#include "core/main/main_status.h"
+#include "core/app.h"
 #include "core/settings/chiavi_impostazioni.h"
 #include "core/settings/settings_file.h"
 
@@ -14,12 +14,11 @@ void ScriviUtenti(App& app) {
     std::string motivo = "il file non è stato letto all'avvio; sarà scritto dopo il salvataggio delle impostazioni";
     const bool scritto = !app.ImpostazioniNonLette && ScriviImpostazione(file, ChiaveDi(&Impostazioni::UtentiPresenti).nome,
                                                                          Num(app.imp.UtentiPresenti), &motivo);
-    Label& avviso = AvvisoUtenti(app);
-    avviso.setCaption(
+    app.UtentiNonScritti = !scritto;
+    app.stato().AvvisoUtenti(
         scritto ? "" : "PRESENTI (" + Num(app.imp.UtentiPresenti) + ") NON SCRITTI in " + file + ": " + motivo);
-    avviso.setVisible(!scritto);
 }
 
-bool UtentiDaScrivere(App& app) { return AvvisoUtenti(app).Visible(); }
+bool UtentiDaScrivere(App& app) { return app.UtentiNonScritti; }
 
 }  // namespace vc

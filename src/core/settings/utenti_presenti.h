@@ -6,7 +6,7 @@ namespace vc {
 class App;
 
 // Writes the count. A write the file refuses, or one held back while the settings file was not
-// read at start-up, stays on the main window, naming the file and why, until a later write
+// read at start-up, stays in the station's status, naming the file and why, until a later write
 // succeeds: each change of the count writes it again.
 void ScriviUtenti(App& app);
 // The count is still to be written.

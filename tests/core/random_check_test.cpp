@@ -34,6 +34,13 @@ protected:
         s.app().imp.NumeroImparziale = static_cast<std::int16_t>(persone);
         EseguiImparziale(s.app());
     }
+    // Does 'azione' at the first yield at which 'quando' holds.
+    void allaPrimaAttesa(std::function<bool()> quando, std::function<void()> azione) {
+        s.loop.post([this, quando, azione] {
+            if (!quando()) return allaPrimaAttesa(quando, azione);
+            azione();
+        });
+    }
     test::Station s;
     int numero_ = 1000;
 };
@@ -68,7 +75,7 @@ TEST_F(RandomCheck, ARunAskedForWhileAnotherDrawsDoesNothing) {
     s.sql("INSERT INTO Fasce (Nome) VALUES ('Turno')");
     carte(20, "Turno");
     std::optional<bool> seconda;
-    s.loop.post([&] { seconda = EseguiImparziale(s.app()); });
+    allaPrimaAttesa([&] { return s.app().ImparzialeInCorso; }, [&] { seconda = EseguiImparziale(s.app()); });
     esegui(2);
     EXPECT_EQ(seconda, std::optional<bool>(false));
     EXPECT_EQ(marcate(), 2);
@@ -81,11 +88,7 @@ TEST_F(RandomCheck, TheSettingsWindowClosedDuringTheDrawsStopsNothing) {
     carte(20, "Turno");
     Form& impostazioni = s.app().form<FrmProgSetup>();
     impostazioni.Show();
-    std::function<void()> chiudi = [&] {
-        if (quanti("Turno") == 20) return impostazioni.close();
-        s.loop.post(chiudi);
-    };
-    s.loop.post(chiudi);
+    allaPrimaAttesa([&] { return quanti("Turno") == 20; }, [&] { impostazioni.close(); });
     esegui(2);
     EXPECT_FALSE(s.app().isLoaded("FrmProgSetup"));
     EXPECT_EQ(marcate(), 2);

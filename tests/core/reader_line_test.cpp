@@ -8,6 +8,14 @@
 namespace vc {
 namespace {
 
+// The three variants of an exchange and the first wait of each.
+const struct {
+    std::string (*invia)(ReaderLine&, std::string&);
+    int primaMs;
+} Varianti[] = {{[](ReaderLine& l, std::string& t) { return l.invia_comando(t); }, 2000},
+                {[](ReaderLine& l, std::string& t) { return l.invia_comando_medio(t); }, 1200},
+                {[](ReaderLine& l, std::string& t) { return l.invia_comando_veloce(t); }, 100}};
+
 class Line : public ::testing::Test {
 protected:
     // Answers every frame after 'ritardo' ms with the pieces given, 'pausa' ms apart.
@@ -39,18 +47,39 @@ TEST_F(Line, ReturnsTheCheckedReplyAndLeavesTheFrameInTheText) {
 }
 
 TEST_F(Line, SilentReaderTimesOutPerVariant) {
-    struct Caso {
-        std::string (*variante)(ReaderLine&, std::string&);
-        int ms;
-    } casi[] = {{[](ReaderLine& l, std::string& t) { return l.invia_comando(t); }, 2000},
-                {[](ReaderLine& l, std::string& t) { return l.invia_comando_medio(t); }, 1200},
-                {[](ReaderLine& l, std::string& t) { return l.invia_comando_veloce(t); }, 100}};
-    for (const auto& c : casi) {
+    for (const auto& c : Varianti) {
         std::string testo = "01000123D", r = "x";
-        const auto t = tempo([&] { r = c.variante(linea, testo); });
+        const auto t = tempo([&] { r = c.invia(linea, testo); });
         EXPECT_EQ(r, "");
-        EXPECT_GE(t, c.ms);
-        EXPECT_LE(t, c.ms + 2 * s.clock.quantum);
+        EXPECT_GE(t, c.primaMs);
+        EXPECT_LE(t, c.primaMs + 2 * s.clock.quantum);
+    }
+}
+
+// Each variant's first wait, to the millisecond: a reply that comes at the limit - 1 or at the
+// limit is this exchange's; the wait ends at the first look past the limit, reading what has come by
+// then, and a reply after that is not waited for.
+TEST_F(Line, TheFirstWaitEndsAtItsLimitToTheMillisecond) {
+    s.clock.quantum = 1;
+    const std::string r = sim::replyFrame("01S");
+    for (const auto& v : Varianti) {
+        const int limite = v.primaMs;
+        SCOPED_TRACE(limite);
+        for (const int ritardo : {limite - 1, limite, limite + 1, limite + 2}) {
+            SCOPED_TRACE(ritardo);
+            rispondi({r}, ritardo);
+            std::string testo = "01000123D", risposta = "x";
+            const auto t = tempo([&] { risposta = v.invia(linea, testo); });
+            if (ritardo <= limite + 1) {
+                EXPECT_EQ(risposta, r);
+                EXPECT_EQ(t, ritardo);
+            } else {
+                EXPECT_EQ(risposta, "");
+                EXPECT_EQ(t, limite + 1);
+            }
+            s.clock.advance(limite);  // the late reply comes and goes before the next case
+            s.serial.readAvailable();
+        }
     }
 }
 

@@ -52,6 +52,9 @@ private:
 // before the main window loads. Every message box is answered OK, and forgotten at the next call.
 test::Station& station(const std::function<void(test::Station&)>& prepare = {});
 
+// A folder of the target's own for the whole run, emptied at each call.
+const test::TempDir& emptyFolder();
+
 // A file of the station's site folder written whole.
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);

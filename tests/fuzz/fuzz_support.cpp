@@ -1,6 +1,7 @@
 #include "fuzz/fuzz.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -54,6 +55,12 @@ test::Station& station(const std::function<void(test::Station&)>& prepare) {
     }
     s->dialogs.shown.clear();
     return *s;
+}
+
+const test::TempDir& emptyFolder() {
+    static const test::TempDir cartella;
+    for (const auto& f : std::filesystem::directory_iterator(cartella.path())) std::filesystem::remove_all(f.path());
+    return cartella;
 }
 
 void writeFile(const std::string& path, const std::string& content) {

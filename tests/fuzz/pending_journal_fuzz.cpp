@@ -5,8 +5,6 @@
 //
 // Input: the journal's content.
 
-#include <filesystem>
-
 #include "core/log/transiti_sospesi.h"
 #include "fuzz/fuzz.h"
 #include "platform/cp1252.h"
@@ -51,9 +49,7 @@ bool Uguali(const TransitiSospesi& a, const TransitiSospesi& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vc;
-    namespace fs = std::filesystem;
-    static const test::TempDir cartella;
-    for (const auto& f : fs::directory_iterator(cartella.path())) fs::remove_all(f.path());
+    const test::TempDir& cartella = fuzz::emptyFolder();
     const std::string giornale = cartella.file(sospesi::Giornale);
     const std::string illeggibili = cartella.file("TransitiSospesi.illeggibili.txt");
     const std::string contenuto(reinterpret_cast<const char*>(data), size);

@@ -49,9 +49,16 @@ TEST_F(UploadCarta, EveryReaderGetsStoreOrDeleteByTheCardsFlags) {
         auto t = std::make_unique<test::Postazione>();
         t->s.setting("QuattroCifre", c.quattroCifre ? "Si" : "No");
         auto& w = treLettori(*t, c.modifiche.c_str(), c.numero);
+        // The operator sees the window at work while the readers are programmed.
+        bool grigia = true;
+        t->s.serial.onWrite = [&w, &grigia, risponde = t->s.serial.onWrite](const std::string& frame) {
+            grigia = grigia && !w.Enabled();
+            risponde(frame);
+        };
         t->s.dialogs.expectMsg("Programmazione della carta effettuata.", mb::Information, "Messaggio");
         w.Command11.click();
         EXPECT_EQ(t->comandi, c.attesi);
+        EXPECT_TRUE(grigia);
         EXPECT_TRUE(w.Enabled());
         EXPECT_FALSE(t->s.app().isLoaded("FrmWait"));
     }

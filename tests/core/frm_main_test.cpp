@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/link/reader_link.h"
 #include "core/main/frm_main.h"
 #include "core/readers/carica_lettori.h"
 #include "core/schedule/imparziale.h"
@@ -271,6 +272,24 @@ TEST(MainWindow, PollingTickAnimatesAndWalksTheReaders) {
     a.NumeroLettori = 2;
     m.Timer1_Timer();
     EXPECT_EQ(a.LettoreCorrente, 2);
+}
+
+// A tick inside another handler's wait for its reply polls nothing, as the line refuses it: it
+// used to move on all the same, and that reader went unpolled for a whole round.
+TEST(MainWindow, APollingTickInsideAnotherExchangeSkipsNoReader) {
+    test::Station s;
+    aggiungiLettori(s, 3);
+    auto& m = static_cast<FrmMain&>(s.start());
+    m.Timer1.setInterval(0);  // only the tick below
+    m.Command4.click();
+    int frames = 0;
+    s.serial.onWrite = [&](const std::string&) {
+        if (++frames == 1) m.Timer1_Timer();
+    };
+    std::string comando = "01000123K110000000";
+    invia_comando(s.app(), comando, 1);
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(s.app().LettoreCorrente, 1);
 }
 
 TEST(MainWindow, TimerTicksComeFromTheEventLoop) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "core/main/corsa_imparziale.h"
 #include "core/main/frm_main.h"
@@ -32,6 +34,13 @@ protected:
         s.app().imp.NumeroImparziale = static_cast<std::int16_t>(persone);
         EseguiImparziale(s.app());
     }
+    // Does 'azione' at the first yield at which 'quando' holds.
+    void allaPrimaAttesa(std::function<bool()> quando, std::function<void()> azione) {
+        s.loop.post([this, quando, azione] {
+            if (!quando()) return allaPrimaAttesa(quando, azione);
+            azione();
+        });
+    }
     test::Station s;
     int numero_ = 1000;
 };
@@ -58,6 +67,31 @@ TEST_F(RandomCheck, SchedulesSharingANameDoNotDrawForEver) {
     carte(3, "Turno");
     esegui(2);
     EXPECT_EQ(marcate(), 3);
+}
+
+// The daily run coming due while one asked for draws: it cleared the marks and drew again under
+// the first, which then marked its own share on top.
+TEST_F(RandomCheck, ARunAskedForWhileAnotherDrawsDoesNothing) {
+    s.sql("INSERT INTO Fasce (Nome) VALUES ('Turno')");
+    carte(20, "Turno");
+    std::optional<bool> seconda;
+    allaPrimaAttesa([&] { return s.app().ImparzialeInCorso; }, [&] { seconda = EseguiImparziale(s.app()); });
+    esegui(2);
+    EXPECT_EQ(seconda, std::optional<bool>(false));
+    EXPECT_EQ(marcate(), 2);
+}
+
+// The settings window, whose data controls the draws read, closed by the operator while the daily
+// run draws.
+TEST_F(RandomCheck, TheSettingsWindowClosedDuringTheDrawsStopsNothing) {
+    s.sql("INSERT INTO Fasce (Nome) VALUES ('Turno')");
+    carte(20, "Turno");
+    Form& impostazioni = s.app().form<FrmProgSetup>();
+    impostazioni.Show();
+    allaPrimaAttesa([&] { return quanti("Turno") == 20; }, [&] { impostazioni.close(); });
+    esegui(2);
+    EXPECT_FALSE(s.app().isLoaded("FrmProgSetup"));
+    EXPECT_EQ(marcate(), 2);
 }
 
 TEST_F(RandomCheck, EmptyTablesGiveTheMessage) {

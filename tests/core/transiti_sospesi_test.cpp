@@ -168,6 +168,23 @@ TEST_F(Giornale, WhatStandsAtItsNameIsSetAsideNeitherReadNorFollowed) {
     }
 }
 
+// A link of the program's own user put at the journal's name once it had been read: only a read
+// refused it, so the next passage was appended through it, into a file nobody replays.
+TEST_F(Giornale, ALinkPutAtItsNameWhileRunningIsNeverWrittenThrough) {
+    namespace fs = std::filesystem;
+    sospesi::Leggi(site.path(), attesa);
+    const std::string giornale = site.file(sospesi::Giornale), altrove = site.file("altrove");
+    std::ofstream(altrove) << "";
+    fs::create_symlink(altrove, giornale);
+    sospesi::Accoda(site.path(), attesa, transito("0012", '+'));
+    EXPECT_TRUE(attesa.voci.back().suDisco);
+    EXPECT_EQ(Leggi(altrove), "");
+    EXPECT_TRUE(fs::is_symlink(site.file("TransitiSospesi.accantonato.txt")));
+    TransitiSospesi dopo;
+    sospesi::Leggi(site.path(), dopo);
+    EXPECT_EQ(badge(dopo), std::vector<std::string>{"0012"});
+}
+
 // The journal's removal was left in the page cache while the ids of its passages were deleted from
 // the database for good: after a power cut the journal came back, and was written a second time.
 TEST_F(Giornale, TheJournalsRemovalLastsBeforeTheIdsOfItsPassagesGo) {

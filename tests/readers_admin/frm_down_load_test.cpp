@@ -251,7 +251,10 @@ TEST_F(DownLoad, ASecondOkDuringTheRunIsIgnored) {
     registra(1, "0123" "0815" "0112");
     registra(3, "0777" "0930" "0201");
     FrmDownLoad& f = apri();
-    linea.alComando(4, [&] { f.Command1.click(); });  // during reader 1's first "S"
+    linea.alComando(4, [&] {  // during reader 1's first "S"
+        EXPECT_FALSE(f.Command1.Enabled());
+        f.Command1.click();
+    });
     completa(f);
     EXPECT_EQ(linea.comandi, (std::vector<std::string>{"01000123Q", "02000123Q", "03000123Q", "01000123S",
                                                        "01000123S", "02000123S", "03000123S", "03000123S",
